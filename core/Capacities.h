@@ -1,0 +1,30 @@
+// Capacities of the model state. Each program has a preset; a build can raise any of
+// them (cmake -DTARN_LN=200000), so that "INCREASE LN" names exactly what to raise.
+#pragma once
+
+namespace tarn {
+
+struct Capacities {
+  int LN = 75000;    // mesh nodes NN
+  int LE = 145000;   // triangles NE
+  int LNZ = 4000;    // added nodes NZ (second ground elevations)
+  int N1 = 35;       // width of a row block of the pattern builder
+  int LX = 2625000;  // stored matrix entries NTERM
+  int LBN = 500;     // inflow rows NBN
+  int LTF = 100;     // points of one inflow hydrograph
+  int LTD = 100;     // points of one stage hydrograph
+  int LDIR = 500;    // imposed-level nodes NDIR
+  int LREC = 200;    // output record slots
+  int LMAN = 12;     // roughness classes NMAN
+  int LNS = 12;      // control-section nodes NNS
+  int NCMAX = 50;    // depth class bounds
+
+  // The windowed program's capacities, and the console program's (LBN 400, LDIR 400,
+  // LREC 300), each raised by the build options where given.
+  static Capacities interactive();
+  static Capacities batch();
+  // A small state for tests: LX follows LN * N1.
+  static Capacities small(int ln, int le, int lnz = 16);
+};
+
+}  // namespace tarn
