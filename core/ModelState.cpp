@@ -70,12 +70,14 @@ ModelState::ModelState(const Capacities& caps) : cap(caps) {
   TFLOW = s.mat<double>(cap.LBN, cap.LTF);
   FLOW = s.mat<double>(cap.LBN, cap.LTF);
   FLUSSO_IN = s.vec<double>(cap.LBN);
+  inflow_points = s.vec<int>(cap.LBN);
 
   IDIR = s.vec<int>(cap.LDIR);
   TD = s.mat<double>(LN, cap.LTD);
   HD = s.mat<double>(LN, cap.LTD);
   COEF = s.vec<double>(cap.LDIR);
   B = s.vec<double>(cap.LDIR);
+  stage_points = s.vec<int>(cap.LDIR);
 
   MAN = s.vec<double>(cap.LMAN);
   NS = s.vec<int>(cap.LNS);

@@ -102,11 +102,13 @@ struct ModelState {
   Array1<int> IFLUSSO_IN;   // node of each inflow row (LBN)
   Array2<double> TFLOW, FLOW;  // (LBN, LTF): times (s), discharges (m3/s)
   Array1<double> FLUSSO_IN;    // inflow of the step (m3/s)
+  Array1<int> inflow_points;   // own point count of each inflow row (LBN)
 
   // Stage tables.
   Array1<int> IDIR;            // node of each imposed-level row (LDIR)
   Array2<double> TD, HD;       // (LN, LTD): times (s), depths (m)
   Array1<double> COEF, B;      // saved diagonal and right-hand side of imposed rows (LDIR)
+  Array1<int> stage_points;    // own point count of each imposed-level row (LDIR)
 
   // Settings.
   Array1<double> MAN;          // roughness coefficient per class (LMAN)

@@ -1,0 +1,70 @@
+// The run file and the stream table through which readers and writers reach their files.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FreeReader.h"
+
+namespace tarn {
+
+constexpr int NAME_WIDTH = 140;  // characters of a run-file line that form a name
+
+// Reads COUNT names from the run file into DATAFL: the first 140 characters of each
+// line, trailing blanks dropped. A missing or unreadable run file, a missing line or a
+// blank name stops the run with a message naming the run file and the line.
+void INIT(std::vector<std::string>& DATAFL, int COUNT, const std::string& RUNFILE = "mymodel.run");
+
+// Role of the file on line i (1-based) of the run file, for messages: "mesh file" ...
+const char* data_file_role(int line, bool batch);
+
+// A result file written in full or not at all: the text goes to a temporary file beside
+// the target, renamed into place by commit(); abandon() removes it. A write error stops
+// the run with a message naming the file.
+class ResultFile {
+ public:
+  ResultFile(std::string target, std::string role, int unit);
+  ~ResultFile();
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+
+  void line(std::string_view text);  // one line, newline added
+  void commit();
+  void abandon();
+  const std::string& target() const { return target_; }
+  const std::string& temp() const { return temp_; }
+
+ private:
+  [[noreturn]] void write_failed(int err);
+  std::string target_, role_, temp_;
+  int unit_;
+  std::FILE* f_ = nullptr;
+};
+
+// Stream number -> open file.
+class StreamTable {
+ public:
+  FreeReader& open_input(int unit, const std::string& name, const std::string& role);
+  FreeReader& input(int unit);
+  void close_input(int unit);
+
+  ResultFile& open_result(int unit, const std::string& name, const std::string& role);
+  ResultFile& result(int unit);
+  bool has_result(int unit) const { return results_.count(unit) != 0; }
+  // Renames every result into place (in stream order) / removes every temporary file.
+  void commit_results();
+  void abandon_results();
+
+ private:
+  std::map<int, std::unique_ptr<FreeReader>> inputs_;
+  std::map<int, std::unique_ptr<ResultFile>> results_;
+};
+
+// Creates the file if it does not exist and leaves an existing one as it is (the data
+// files a program opens without writing to them).
+void touch_file(const std::string& name, const std::string& role, int unit);
+
+}  // namespace tarn
