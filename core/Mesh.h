@@ -8,7 +8,8 @@ namespace tarn {
 
 // Node at vertex J (1..3) of triangle IE: the added node of a second-level triangle
 // where it has one, else the mesh vertex.
-inline int NODO(int J, const Array2<int>& TRIANZ, const Array2<int>& TRIAN, int IE) {
+template <class TZ, class T>
+inline int NODO(int J, const TZ& TRIANZ, const T& TRIAN, int IE) {
   const int k = TRIAN(5, IE);
   return k == 0 ? TRIAN(J, IE) : TRIANZ(J, k);
 }

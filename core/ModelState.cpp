@@ -81,6 +81,7 @@ ModelState::ModelState(const Capacities& caps) : cap(caps) {
 
   MAN = s.vec<double>(cap.LMAN);
   NS = s.vec<int>(cap.LNS);
+  EL = s.vec<int>(LE);
   BOUNDHE = s.vec<double>(cap.NCMAX);
 
   QIN = s.vec<double>(cap.LREC);

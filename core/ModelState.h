@@ -113,6 +113,8 @@ struct ModelState {
   // Settings.
   Array1<double> MAN;          // roughness coefficient per class (LMAN)
   Array1<int> NS;              // control-section nodes (LNS)
+  Array1<int> EL;              // triangles touching the control section (LE)
+  int NEL = 0;                 // entries of EL in use
   Array1<double> BOUNDHE;      // depth class bounds (NCMAX)
 
   // Output records, record index fastest.

@@ -1,0 +1,97 @@
+// One whole time step on generated floodplains of about 5,000, 20,000 and 75,000 nodes:
+// milliseconds per step, conjugate-gradient passes, and the split between assembly,
+// factorisation, iteration and update.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "Rout.h"
+#include "Step.h"
+#include "support/GridMesh.h"
+#include "support/Study.h"
+
+namespace {
+
+using namespace tarn;
+using Clock = std::chrono::steady_clock;
+
+class QuietSink : public LineSink {
+ public:
+  void line(std::string_view) override {}
+};
+
+// A 10 m grid sloping 1/1000 towards +x with a gentle cross fall, half of it under water
+// at the start, an inflow on the upstream edge and a stage on the downstream one.
+std::unique_ptr<ModelState> make_study(int nx, int ny) {
+  Capacities cap = Capacities::batch();
+  cap.LE = 150000;  // a 300 x 250 grid has 148,902 triangles
+  auto s = std::make_unique<ModelState>(cap);
+  test::GridSpec g{.nx = nx, .ny = ny, .dx = 10, .dy = 10};
+  test::fill_grid(*s, g, [](double x, double y) { return 10 - 0.001 * x + 0.002 * std::abs(y - 250); });
+  s->NBN = 0;
+  for (int j = 1; j <= ny && s->NBN < 10; j += ny / 10 + 1) {
+    ++s->NBN;
+    s->IFLUSSO_IN(s->NBN) = test::grid_node(g, 1, j);
+  }
+  s->NTF = 2;
+  for (int k = 1; k <= s->NBN; ++k) {
+    s->inflow_points(k) = 2;
+    s->TFLOW(k, 2) = 1e9;
+    s->FLOW(k, 1) = s->FLOW(k, 2) = 5.0;
+  }
+  test::prepare_study(*s, {.TMAX = 1e6, .DT = 10}, [&](int i) {
+    const double d = 10.8 - 0.001 * s->X(i) - s->Z(i);
+    return d > 0 ? d : 0.0;
+  });
+  return s;
+}
+
+void BM_TimeStep(benchmark::State& state) {
+  const int nx = static_cast<int>(state.range(0)), ny = static_cast<int>(state.range(1));
+  auto s = make_study(nx, ny);
+  QuietSink con;
+  double t_asm = 0, t_fact = 0, t_iter = 0, t_upd = 0;
+  long long passes = 0, steps = 0;
+  auto since = [](Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+  for (auto _ : state) {
+    ModelState& m = *s;
+    m.TIME += m.DT;
+    m.HMAX = 0;
+    for (int i = 1; i <= m.NN; ++i)
+      if (m.HO(i) - m.Z(i) > m.HMAX) m.HMAX = m.HO(i) - m.Z(i);
+    for (int i = 1; i <= m.NBN; ++i) m.FLUSSO_IN(i) = 5.0;
+    auto t0 = Clock::now();
+    ASSEMBLE(m);
+    IMPOSE_LEVELS(m);
+    for (int i = 1; i <= m.NN; ++i) m.TENOTI(i) = m.BOT(i);
+    t_asm += since(t0);
+    t0 = Clock::now();
+    DINCLM(m.JA, m.TOPOL, m.COEF3, m.LRIGA, m.NN, m.NTERM, con);
+    t_fact += since(t0);
+    t0 = Clock::now();
+    PRODME(m.SOL, m.BOT, m.NN, m.TOPOL, m.JA, m.LRIGA);
+    passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con);
+    t_iter += since(t0);
+    t0 = Clock::now();
+    for (int i = 1; i <= m.NN; ++i) m.HN(i) = m.SOL(i);
+    UPDATE_DISCHARGES(m);
+    RESIDUALS(m);
+    for (int i = 1; i <= m.NN; ++i) m.HO(i) = m.HN(i);
+    t_upd += since(t0);
+    ++steps;
+  }
+  state.counters["nodes"] = s->NN;
+  state.counters["triangles"] = s->NE;
+  state.counters["passes"] = static_cast<double>(passes) / steps;
+  state.counters["assembly_ms"] = t_asm / steps;
+  state.counters["factor_ms"] = t_fact / steps;
+  state.counters["iteration_ms"] = t_iter / steps;
+  state.counters["update_ms"] = t_upd / steps;
+}
+
+}  // namespace
+
+BENCHMARK(BM_TimeStep)->Args({100, 50})->Args({200, 100})->Args({300, 250})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();

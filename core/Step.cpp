@@ -1,0 +1,122 @@
+// One time step of the flow solver.
+#include "Step.h"
+
+#include "Funcs.h"
+#include "Mesh.h"
+#include "Rout.h"
+
+namespace tarn {
+
+void ASSEMBLE(ModelState& s) {
+  const int NN = s.NN, NE = s.NE, NTERM = s.NTERM;
+  const double DT = s.DT;
+  for (int p = 1; p <= NTERM; ++p) s.COEF3(p) = 0;
+  for (int i = 1; i <= NN; ++i) {
+    s.RES(i) = 0;
+    s.BOT(i) = 0;
+  }
+  Array1<double> SHX = s.SHX, SHY = s.SHY;
+  for (int e = 1; e <= NE; ++e) {
+    FUNCT(s.ICODE, s.HO, e, s.TRIAN, s.TRIANZ, s.MAN, SHX, SHY, s.X, s.Y, s.AREA, s.DHX, s.DHY,
+          s.PO, s.QO, s.COSTX, s.COSTY, DT, s.Z, s.ELEMX, s.ELEMY, NN, s.DHDT, s.COEFL, s.HMAX);
+    const int ICODE = s.ICODE;
+    const double AREA = s.AREA(e), ELEMX = s.ELEMX(e), ELEMY = s.ELEMY(e);
+    const double COSTX = s.COSTX(e), COSTY = s.COSTY(e), DHX = s.DHX, DHY = s.DHY;
+    // discharge of the element into vertex k at the old levels
+    auto F = [&](int k) {
+      return -SHX(k) * DHX * AREA * ELEMX - SHY(k) * DHY * AREA * ELEMY +
+             AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
+    };
+    // a partly wet element loses its explicit discharge when water would leave through a
+    // vertex whose own ground is not below the water
+    int IFLAG = 0;
+    if (ICODE == 3) {
+      IFLAG = 1;
+      for (int k = 1; k <= 3; ++k) {
+        const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+        if (F(k) < 0 && kz != n && s.Z(kz) >= s.HO(n)) IFLAG = -1;
+      }
+    }
+    for (int k = 1; k <= 3; ++k) {
+      const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+      const int kb = k % 3 + 1, kc = kb % 3 + 1;
+      const int nb = s.TRIAN(kb, e), nc = s.TRIAN(kc, e);
+      const bool wet = wet_vertex(n, kz, s.HO(n), s.Z(kz));
+      const int p1 = s.TOPOL(n), p2 = s.TOPOL(n + 1) - 1;
+      for (int p = p1; p <= p2; ++p) {
+        const int c = s.JA(p);
+        if (wet && c == n) s.COEF3(p) += AREA / DT / 3.0;
+        if (ICODE == 1) {
+          if (c == n)
+            s.COEF3(p) += SHX(k) * SHX(k) * AREA * ELEMX + SHY(k) * SHY(k) * AREA * ELEMY;
+          if (c == nb)
+            s.COEF3(p) += SHX(k) * SHX(kb) * AREA * ELEMX + SHY(k) * SHY(kb) * AREA * ELEMY;
+          if (c == nc)
+            s.COEF3(p) += SHX(k) * SHX(kc) * AREA * ELEMX + SHY(k) * SHY(kc) * AREA * ELEMY;
+        }
+      }
+      if (wet) s.BOT(n) += s.HO(n) * AREA / DT / 3.0;
+      if (ICODE == 3 && IFLAG == 1) s.BOT(n) += F(k);
+      if (ICODE == 1) s.BOT(n) += AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
+    }
+  }
+  for (int i = 1; i <= s.NBN; ++i) s.BOT(s.IFLUSSO_IN(i)) += s.FLUSSO_IN(i);
+}
+
+void IMPOSE_LEVELS(ModelState& s) {
+  // every row is saved before any is pinned
+  for (int i = 1; i <= s.NDIR; ++i) {
+    const int n = s.IDIR(i);
+    s.COEF(i) = s.COEF3(s.TOPOL(n));
+    s.B(i) = s.BOT(n);
+  }
+  for (int i = 1; i <= s.NDIR; ++i) {
+    const int n = s.IDIR(i);
+    s.COEF3(s.TOPOL(n)) = 1e15;
+    s.BOT(n) = 1e15 * (s.HDIR(n) + s.Z(n));
+  }
+}
+
+void UPDATE_DISCHARGES(ModelState& s) {
+  Array1<double> SHX = s.SHX, SHY = s.SHY;
+  for (int e = 1; e <= s.NE; ++e) {
+    // dry triangles too, with the coefficients of their last wet step
+    DERI(s.HN, e, s.TRIAN, SHX, SHY, s.DHX, s.DHY, s.X, s.Y, s.AREA, s.TRIANZ, s.NN, s.Z);
+    s.PO(e) = s.COSTX(e) - s.DHX * s.ELEMX(e);
+    s.QO(e) = s.COSTY(e) - s.DHY * s.ELEMY(e);
+  }
+  for (int i = 1; i <= s.NN; ++i) s.DHDT(i) = (s.HN(i) - s.HO(i)) / s.DT;
+}
+
+void RESIDUALS(ModelState& s) {
+  for (int i = 1; i <= s.NDIR; ++i) {
+    const int n = s.IDIR(i);
+    s.TENOTI(n) = s.B(i);
+    s.COEF3(s.TOPOL(n)) = s.COEF(i);
+  }
+  for (int i = 1; i <= s.NN; ++i) {
+    const int kd = s.TOPOL(i), ke = s.TOPOL(i + 1) - 1;
+    if (ke >= kd) s.RES(i) += s.COEF3(kd) * s.HN(i);
+    for (int p = kd + 1; p <= ke; ++p) {
+      s.RES(i) += s.COEF3(p) * s.HN(s.JA(p));
+      s.RES(s.JA(p)) += s.COEF3(p) * s.HN(i);
+    }
+    s.RES(i) = s.RES(i) - s.TENOTI(i);
+  }
+}
+
+int SOLVE_STEP(ModelState& s, LineSink& CON) {
+  ASSEMBLE(s);
+  IMPOSE_LEVELS(s);
+  for (int i = 1; i <= s.NN; ++i) s.TENOTI(i) = s.BOT(i);
+  DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, CON);
+  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA);
+  const int iter = DGRADM(s.NN, s.SOL, s.BOT, s.WB, s.WR, s.WP, s.TOPOL, s.JA, s.COEF3, s.LRIGA,
+                          s.TENOTI, CON);
+  for (int i = 1; i <= s.NN; ++i) s.HN(i) = s.SOL(i);
+  UPDATE_DISCHARGES(s);
+  RESIDUALS(s);
+  return iter;
+}
+
+}  // namespace tarn

@@ -1,0 +1,88 @@
+// Writes small studies as files (mesh, event, settings, stage, run file) for the
+// programs' end-to-end tests.
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestFiles.h"
+
+namespace tarn::test {
+
+// A channel on a plane sloping towards +x: nx by ny nodes, dx apart, a steady inflow over
+// the upstream nodes and an imposed depth over the downstream ones; a control section
+// across the middle.
+struct ChannelStudy {
+  int nx = 11, ny = 4;
+  double dx = 10, slope = 0.001;
+  double Q = 2.0;           // inflow peak (m3/s)
+  double stage = 0.3;       // imposed depth (m)
+  double hinit = 0.3;       // initial depth (m)
+  double TMAX = 3600, DT = 10;
+  int NOUT = 0, MODOUT = 1;
+  double HSOGLIA = 0.05;
+  std::string results_prefix = "";
+
+  int node(int i, int j) const { return (j - 1) * nx + i; }
+
+  std::string mesh() const {
+    std::ostringstream f;
+    f << nx * ny << " " << 2 * (nx - 1) * (ny - 1) << "\n";
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i)
+        f << (i - 1) * dx << " " << (j - 1) * dx << " " << 10 - slope * (i - 1) * dx << " 0\n";
+    for (int j = 1; j < ny; ++j)
+      for (int i = 1; i < nx; ++i) {
+        const int a = node(i, j), b = node(i + 1, j), c = node(i, j + 1), d = node(i + 1, j + 1);
+        f << a << " " << b << " " << c << " 1 0\n" << b << " " << d << " " << c << " 1 0\n";
+      }
+    return f.str();
+  }
+  std::string event() const {
+    std::ostringstream f;
+    f << "1\n" << ny << " 4\n";
+    for (int j = 1; j <= ny; ++j) f << node(1, j) << " ";
+    f << "\n0 " << Q << " " << Q << " " << Q / 2 << "\n0 600 1800 " << TMAX + 3600 << "\n";
+    return f.str();
+  }
+  std::string stage_file() const {
+    std::ostringstream f;
+    f << "1\n" << ny << " 2\n";
+    for (int j = 1; j <= ny; ++j) f << node(nx, j) << " ";
+    f << "\n" << stage << " " << stage << "\n0 " << TMAX + 3600 << "\n";
+    return f.str();
+  }
+  std::string settings() const {
+    std::ostringstream f;
+    const int nns = ny < 12 ? ny : 12;
+    f << TMAX << " " << DT << " " << NOUT << " " << MODOUT << "\n1 0.04\n1\n" << nns << "\n";
+    for (int j = 1; j <= nns; ++j) f << node(nx / 2 + 1, j) << " ";
+    f << "\n" << HSOGLIA << "\n0.0\n";
+    for (int i = 1; i <= nx * ny; ++i) f << hinit << "\n";
+    for (int e = 1; e <= 2 * (nx - 1) * (ny - 1); ++e) f << "0 0\n";
+    return f.str();
+  }
+  static std::vector<std::string> names() {
+    return {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "depths.out", "maxdepth.out",
+            "discharge.out", "velocity.out", "hvmax.out", "inundation.out", "wettimes.out", "report.txt"};
+  }
+  void write(const ScratchDir& d) const {
+    d.write("mesh.dat", mesh());
+    d.write("event.dat", event());
+    d.write("settings.dat", settings());
+    d.write("stage.dat", stage_file());
+    std::string run;
+    for (const std::string& n : names()) run += n + "\n";
+    d.write("mymodel.run", run);
+  }
+};
+
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+}  // namespace tarn::test
