@@ -1,8 +1,6 @@
 // The console program's driver.
 #include "BatchDriver.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -58,30 +56,6 @@ constexpr int INPUT_UNITS[] = {3, 4, 5, 13};
 constexpr int RESULT_UNITS[] = {7, 8, 9, 10, 11, 12, 14};  // lines 5..11
 constexpr int REPORT_UNIT = 1;                             // line 12
 
-// A result must not overwrite an input, the run file or another result.
-void check_distinct_files(const std::vector<std::string>& DATAFL, const std::string& runfile) {
-  namespace fs = std::filesystem;
-  auto same = [](const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-      return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    std::error_code e1, e2;
-    return fs::weakly_canonical(a, e1) == fs::weakly_canonical(b, e2) && !e1 && !e2;
-  };
-  for (int r = 5; r <= 12; ++r) {
-    const std::string& res = DATAFL[static_cast<size_t>(r - 1)];
-    auto refuse = [&](const std::string& what) {
-      throw Stop(StopKind::Input, Channel::Messages,
-                 " " + runfile + ", line " + std::to_string(r) + ": the " + data_file_role(r, true) +
-                     " " + res + " is " + what + "; a result must not overwrite it");
-    };
-    if (same(res, runfile)) refuse("the run file itself");
-    for (int k = 1; k < r; ++k)
-      if (same(res, DATAFL[static_cast<size_t>(k - 1)]))
-        refuse("the " + std::string(data_file_role(k, true)) + " (line " + std::to_string(k) + ")");
-  }
-}
-
 void check_interrupt() {
   if (interrupt_signal)
     throw Stop(StopKind::Interrupted, Channel::Messages,
@@ -105,7 +79,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     // start-up: run file and every file on its stream
     INIT(s->DATAFL, 12, RUNFILE);
     const auto& F = s->DATAFL;
-    check_distinct_files(F, RUNFILE);
+    check_result_names(F, 5, 12, RUNFILE, true);
     for (int k = 0; k < 4; ++k)
       streams.open_input(INPUT_UNITS[k], F[static_cast<size_t>(k)], data_file_role(k + 1, true));
     for (int k = 0; k < 7; ++k)

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace tarn {
@@ -49,6 +50,29 @@ void INIT(std::vector<std::string>& DATAFL, int COUNT, const std::string& RUNFIL
       stop_input(RUNFILE + " (run file, stream 1), line " + std::to_string(i) +
                  ": blank, expected the name of the " + data_file_role(i, batch));
     DATAFL[static_cast<size_t>(i - 1)] = line;
+  }
+}
+
+void check_result_names(const std::vector<std::string>& DATAFL, int FIRST, int LAST,
+                        const std::string& RUNFILE, bool batch) {
+  namespace fs = std::filesystem;
+  auto same = [](const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+      return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    std::error_code e1, e2;
+    return fs::weakly_canonical(a, e1) == fs::weakly_canonical(b, e2) && !e1 && !e2;
+  };
+  for (int r = FIRST; r <= LAST; ++r) {
+    const std::string& res = DATAFL[static_cast<size_t>(r - 1)];
+    auto refuse = [&](const std::string& what) {
+      stop_input(RUNFILE + ", line " + std::to_string(r) + ": the " + data_file_role(r, batch) + " " +
+                 res + " is " + what + "; a result must not overwrite it");
+    };
+    if (same(res, RUNFILE)) refuse("the run file itself");
+    for (int k = 1; k < r; ++k)
+      if (same(res, DATAFL[static_cast<size_t>(k - 1)]))
+        refuse("the " + std::string(data_file_role(k, batch)) + " (line " + std::to_string(k) + ")");
   }
 }
 

@@ -18,6 +18,11 @@ constexpr int NAME_WIDTH = 140;  // characters of a run-file line that form a na
 // blank name stops the run with a message naming the run file and the line.
 void INIT(std::vector<std::string>& DATAFL, int COUNT, const std::string& RUNFILE = "mymodel.run");
 
+// Refuses a result name (run-file lines FIRST..LAST) that names the run file, an input
+// or an earlier result: the same file by device and inode, or the same path.
+void check_result_names(const std::vector<std::string>& DATAFL, int FIRST, int LAST,
+                        const std::string& RUNFILE, bool batch);
+
 // Role of the file on line i (1-based) of the run file, for messages: "mesh file" ...
 const char* data_file_role(int line, bool batch);
 
