@@ -15,7 +15,7 @@ TEST(INIT, NamesAre140CharactersWithoutTrailingBlanks) {
   ScratchDir d;
   std::string long_line(150, 'a');
   std::string text = long_line + "\nmesh.dat   \r\n";
-  for (int i = 3; i <= 12; ++i) text += "f" + std::to_string(i) + "\n";
+  for (int i = 3; i <= 12; ++i) text.append("f").append(std::to_string(i)).append("\n");
   text += "line 13 is not read\n";
   d.write("mymodel.run", text);
   std::vector<std::string> names;
@@ -89,8 +89,9 @@ TEST(ResultFile, WriteErrorStopsAndLeavesTheEarlierFile) {
     setrlimit(RLIMIT_FSIZE, &old);
   }
   signal(SIGXFSZ, old_handler);
-  EXPECT_NE(msg.find("cannot write the depth records file " + d.file("out.txt") + " (stream 7): File too large"),
-            std::string::npos) << msg;
+  std::string expected = "cannot write the depth records file ";
+  expected.append(d.file("out.txt")).append(" (stream 7): File too large");
+  EXPECT_NE(msg.find(expected), std::string::npos) << msg;
   EXPECT_EQ(d.read("out.txt"), "earlier results\n");
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(d.path())) files += e.is_regular_file();
