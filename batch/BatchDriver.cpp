@@ -123,16 +123,18 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
 
     // the loop, with the progress line and the per-triangle statistics
     TeeSink progress(console, report);
+    std::string progress_line = " Simulating: ";
+    progress_line.reserve(32);
     BatchStats& st = *b;
     LoopActions act;
     act.before_step = [&](ModelState& x) {
       check_interrupt();
       if (x.KSTEP % x.NOUT == 0) {
         const double p = static_cast<double>(x.KSTEP) / x.NSTEP * 100;
-        std::string line = " Simulating: ";
-        putF(line, p, 4, 0);
-        line += " %";
-        progress.line(line);
+        progress_line.resize(13);  // " Simulating: ", kept in its buffer between steps
+        putF(progress_line, p, 4, 0);
+        progress_line += " %";
+        progress.line(progress_line);
       }
     };
     act.per_step = [&](ModelState& x) {

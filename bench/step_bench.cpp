@@ -91,7 +91,23 @@ void BM_TimeStep(benchmark::State& state) {
   state.counters["update_ms"] = t_upd / steps;
 }
 
+// The loop's own step, mass balance included: the largest imbalance seen.
+void BM_LoopStep(benchmark::State& state) {
+  auto s = make_study(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  QuietSink con;
+  LoopStats stats;
+  LoopActions act;
+  s->KSTEP = 0;
+  for (auto _ : state) {
+    ++s->KSTEP;
+    time_step(*s, con, act, stats);
+  }
+  state.counters["passes"] = static_cast<double>(stats.passes) / s->KSTEP;
+  state.counters["max_imbalance_m3"] = stats.max_imbalance;
+}
+
 }  // namespace
 
+BENCHMARK(BM_LoopStep)->Args({100, 50})->Args({200, 100})->Args({300, 250})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TimeStep)->Args({100, 50})->Args({200, 100})->Args({300, 250})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

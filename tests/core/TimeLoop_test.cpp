@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "support/GridMesh.h"
 #include "support/Study.h"
@@ -246,4 +249,38 @@ TEST(TimeLoop, WaterWithNowhereToGoBreaksTheMassBalance) {
   EXPECT_EQ(st.lines().back().text, " BILANCIO DI MASSA NON SODDISFATTO");
   EXPECT_EQ(s.KSTEP, 1);
   EXPECT_EQ(s.IREC, 1);  // nothing recorded
+}
+
+// Counts the allocations made through operator new.
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(TimeLoop, AllocatesNothing) {
+  Capacities cap = Capacities::small(100, 200);
+  cap.LREC = 20;
+  ModelState s(cap);
+  GridSpec g{.nx = 6, .ny = 4, .dx = 10, .dy = 10};
+  fill_grid(s, g, Plane{.z0 = 5, .sx = -0.01});
+  steady_inflow(s, {1, 7, 13, 19}, 0.4);
+  steady_stage(s, {6, 12, 18, 24}, 0.2);
+  s.NSEZ = 1, s.NNS = 2, s.NS(1) = 3, s.NS(2) = 9;
+  prepare_study(s, {.TMAX = 500, .DT = 10, .NOUT = 5, .MODOUT = 2}, [](int) { return 0.1; });
+  CaptureSink con;
+  con.lines.reserve(16);
+  int calls = 0;
+  LoopActions act;
+  act.per_step = [&](ModelState&) { ++calls; };
+  const long before = g_allocations.load();
+  TIME_LOOP(s, con, act);
+  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(calls, 50);
+  EXPECT_EQ(s.IREC, 11);
 }
