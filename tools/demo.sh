@@ -1,0 +1,41 @@
+#!/bin/sh
+# Runs the bundled example study with tarnrun in a scratch folder and prints a summary.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="$top/${1:-build/release}"
+study="$top/examples/valley"
+run="$top/build/demo-run"
+
+rm -rf "$run"
+mkdir -p "$run"
+for f in "$study"/*; do
+  case "$f" in *.md) ;; *) cp "$f" "$run/" ;; esac
+done
+cd "$run"
+
+name() { sed -n "${1}p" mymodel.run | cut -c1-140 | sed 's/ *$//'; }
+echo "Running the example study in $run"
+start=$(date +%s.%N)
+status=0
+if [ -x /usr/bin/time ]; then
+  /usr/bin/time -f "%M" -o peak.kb "$build/batch/tarnrun" || status=$?
+else
+  "$build/batch/tarnrun" || status=$?
+fi
+end=$(date +%s.%N)
+if [ "$status" -ne 0 ]; then
+  echo "tarnrun stopped with status $status; see $run/$(name 12)" >&2
+  exit "$status"
+fi
+
+steps=$(awk 'NR == 1 { printf "%d", $1 / $2 }' "$(name 3)")
+awk -v t0="$start" -v t1="$end" -v steps="$steps" 'BEGIN {
+  s = t1 - t0; printf "\nRun time            %.2f s for %d steps (%.0f steps per second)\n", s, steps, steps / s }'
+[ -f peak.kb ] && awk '{ printf "Peak memory         %.1f MB\n", $1 / 1024 }' peak.kb && rm -f peak.kb
+awk '{ if ($2 > q) { q = $2; t = $1 } } END { printf "Peak inflow         %.3f m3/s at %.0f s (hourly records)\n", q, t }' "$(name 7)"
+awk '{ v = $4 < 0 ? -$4 : $4; if (v > q) { q = v; t = $1 } } END { printf "Peak section flow   %.3f m3/s at %.0f s\n", q, t }' "$(name 7)"
+awk '{ if ($4 + 0 > h) { h = $4 + 0; n = $1 } } END { printf "Largest depth       %.3f m at node %d\n", h, n }' "$(name 6)"
+awk 'NR > 5 && $4 > 0 { n++ } END { printf "Triangles flooded   %d\n", n }' "$(name 10)"
+echo
+echo "Results in $run:"
+for k in 5 6 7 8 9 10 11 12; do echo "  $(name $k)"; done
