@@ -10,10 +10,9 @@
 #include "FixedFormat.h"
 #include "Geom.h"
 #include "Init.h"
-#include "Inputs.h"
+#include "Load.h"
 #include "Mesh.h"
 #include "Reports.h"
-#include "Rout.h"
 
 namespace tarn {
 
@@ -96,25 +95,11 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     write_headers(F, report, streams.result(11), streams.result(12), read_clock());
 
     ModelState& m = *s;
-    MESH(streams.input(3), m.NN, m.NE, m.NZ, m.NEZ, m.X, m.Y, m.Z, m.TRIAN, m.TRIANZ, caps.LN,
-         caps.LE, caps.LNZ);
-    streams.close_input(3);
-    EVENTO(streams.input(4), m.NBN, m.NTF, m.IFLUSSO_IN, m.FLOW, m.TFLOW, caps.LBN, caps.LTF, m.NN,
-           m.inflow_points);
-    streams.close_input(4);
-    SIMUL(streams.input(5), m.TMAX, m.DT, m.NMAN, m.MAN, m.NSEZ, m.HINIT, m.UO, m.VO, m.NN, m.NE,
-          m.HSOGLIA, m.COEFL, m.NS, m.NNS, m.NOUT, m.MODOUT, caps.LMAN, caps.LNS);
-    streams.close_input(5);
-    CONDS(streams.input(13), m.NDIR, m.IDIR, m.HD, m.TD, m.ID, m.NPD, caps.LN, caps.LDIR, caps.LTD,
-          m.NN, m.stage_points);
-    streams.close_input(13);
-    check_roughness_classes(m.NE, m.TRIAN, m.NMAN, F[0], F[2]);
+    load_inputs(streams, m);
     check_interrupt();
 
     GEO(m.NE, m.TRIAN, m.IX, m.IY, m.X, m.Y, m.Z, m.XG, m.YG, m.AREA);
-    ORDENE(m.NN, m.NTERM, m.TRIAN, m.JA, m.TOPOL, m.NE, caps.N1);
-    if (m.NTERM > caps.LX) throw Stop(StopKind::Limit, Channel::Messages, list_line(" INCREASE LX"));
-    CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, console);
+    build_pattern(m, console);
     initial_state(m, F[2]);
     console.line(list_line("Inizio simulazione...."));
     run.NSTEP = m.NSTEP;

@@ -1,0 +1,66 @@
+// A whole study through the core, as tarnrun runs it but without its reports: run time,
+// steps per second, conjugate-gradient passes per step, the largest mass imbalance.
+// The study folder is the bundled example unless given with --study=DIR.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Geom.h"
+#include "Init.h"
+#include "Load.h"
+#include "TimeLoop.h"
+
+namespace {
+
+using namespace tarn;
+std::string g_study = TARN_SOURCE_DIR "/examples/valley";
+
+class CountingSink : public LineSink {
+ public:
+  void line(std::string_view) override { ++lines; }
+  long lines = 0;
+};
+
+void BM_Study(benchmark::State& state) {
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(g_study);
+  LoopStats stats;
+  int steps = 0;
+  CountingSink con;
+  for (auto _ : state) {
+    auto s = std::make_unique<ModelState>(Capacities::batch());
+    StreamTable streams;
+    INIT(s->DATAFL, 12);
+    const int units[] = {3, 4, 5, 13};
+    for (int k = 0; k < 4; ++k) streams.open_input(units[k], s->DATAFL[k], data_file_role(k + 1, true));
+    load_inputs(streams, *s);
+    GEO(s->NE, s->TRIAN, s->IX, s->IY, s->X, s->Y, s->Z, s->XG, s->YG, s->AREA);
+    build_pattern(*s, con);
+    initial_state(*s, s->DATAFL[2]);
+    stats = TIME_LOOP(*s, con, {});
+    steps = s->NSTEP;
+  }
+  std::filesystem::current_path(cwd);
+  state.counters["steps"] = steps;
+  state.counters["steps_per_s"] = benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["passes_per_step"] = static_cast<double>(stats.passes) / steps;
+  state.counters["max_passes"] = stats.max_passes;
+  state.counters["max_imbalance_m3"] = stats.max_imbalance;
+  state.counters["solver_messages"] = static_cast<double>(con.lines);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Study)->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--study=", 8) == 0) g_study = argv[i] + 8;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

@@ -1,0 +1,33 @@
+// Start-up shared by the drivers.
+#include "Load.h"
+
+#include "FixedFormat.h"
+#include "Inputs.h"
+#include "Mesh.h"
+#include "Rout.h"
+
+namespace tarn {
+
+void load_inputs(StreamTable& streams, ModelState& m) {
+  const Capacities& c = m.cap;
+  MESH(streams.input(3), m.NN, m.NE, m.NZ, m.NEZ, m.X, m.Y, m.Z, m.TRIAN, m.TRIANZ, c.LN, c.LE, c.LNZ);
+  streams.close_input(3);
+  EVENTO(streams.input(4), m.NBN, m.NTF, m.IFLUSSO_IN, m.FLOW, m.TFLOW, c.LBN, c.LTF, m.NN,
+         m.inflow_points);
+  streams.close_input(4);
+  SIMUL(streams.input(5), m.TMAX, m.DT, m.NMAN, m.MAN, m.NSEZ, m.HINIT, m.UO, m.VO, m.NN, m.NE,
+        m.HSOGLIA, m.COEFL, m.NS, m.NNS, m.NOUT, m.MODOUT, c.LMAN, c.LNS);
+  streams.close_input(5);
+  CONDS(streams.input(13), m.NDIR, m.IDIR, m.HD, m.TD, m.ID, m.NPD, c.LN, c.LDIR, c.LTD, m.NN,
+        m.stage_points);
+  streams.close_input(13);
+  check_roughness_classes(m.NE, m.TRIAN, m.NMAN, m.DATAFL.at(0), m.DATAFL.at(2));
+}
+
+void build_pattern(ModelState& m, LineSink& CON) {
+  ORDENE(m.NN, m.NTERM, m.TRIAN, m.JA, m.TOPOL, m.NE, m.cap.N1);
+  if (m.NTERM > m.cap.LX) throw Stop(StopKind::Limit, Channel::Messages, list_line(" INCREASE LX"));
+  CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
+}
+
+}  // namespace tarn
