@@ -79,6 +79,16 @@ class Shell {
   virtual bool set_window_config(WindowConfig& wc) = 0;  // false: adjusted values left in wc
   virtual void set_frame_size(SizeState state) = 0;
   virtual LineSink& text_output() = 0;  // stream 6: the standard text window
+
+  // For the program's own menu items. Defaults do nothing.
+  // Shows item ITEM of menu MENU (0: the header, then the entries in the order appended,
+  // separators included) enabled, checked or grey; false when there is no such item.
+  virtual bool modify_menu_item(int /*menu*/, int /*item*/, MenuState /*state*/) { return false; }
+  // Holds the simulation thread at its next map update until resumed.
+  virtual void set_paused(bool /*paused*/) {}
+  virtual bool paused() const { return false; }
+  // A window with a title and some lines of text that does not wait for the user.
+  virtual void show_text(std::string_view /*title*/, std::string_view /*text*/) {}
 };
 
 }  // namespace tarn::win

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 
+#include "support/AllocationCounter.h"
 #include "support/GridMesh.h"
 #include "support/Study.h"
 #include "support/TestFiles.h"
@@ -251,18 +249,6 @@ TEST(TimeLoop, WaterWithNowhereToGoBreaksTheMassBalance) {
   EXPECT_EQ(s.IREC, 1);  // nothing recorded
 }
 
-// Counts the allocations made through operator new.
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 TEST(TimeLoop, AllocatesNothing) {
   Capacities cap = Capacities::small(100, 200);
   cap.LREC = 20;
@@ -278,9 +264,7 @@ TEST(TimeLoop, AllocatesNothing) {
   int calls = 0;
   LoopActions act;
   act.per_step = [&](ModelState&) { ++calls; };
-  const long before = g_allocations.load();
-  TIME_LOOP(s, con, act);
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(allocations_during([&] { TIME_LOOP(s, con, act); }), 0);
   EXPECT_EQ(calls, 50);
   EXPECT_EQ(s.IREC, 11);
 }
