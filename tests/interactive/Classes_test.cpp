@@ -120,7 +120,9 @@ TEST(CLASSES, BoundsFromFiveCentimetresToTheDeepestTriangle) {
     double b = 0.05;
     for (int i = 2; i <= 9; ++i) {
       SCOPED_TRACE(i);
-      if (hemax == 2.3) EXPECT_NEAR(c.BOUNDHE(i), want[i - 1], 1e-12);
+      if (hemax == 2.3) {
+        EXPECT_NEAR(c.BOUNDHE(i), want[i - 1], 1e-12);
+      }
       b = b + (hemax - 0.05) / 9;  // each bound from the previous one, bit for bit
       EXPECT_EQ(c.BOUNDHE(i), b);
     }
