@@ -119,8 +119,11 @@ struct ModelState {
 
   // Output records, record index fastest.
   Array1<double> QIN, QOUT, QDIR, QSECT;  // (LREC) m3/s
-  Array2<double> H;                        // (LREC, LN) depth (m)
-  Array2<double> QUIV1, QUIV2;             // (LREC, LE) speed (m/s), negated direction (deg)
+  // (records, LN) depth (m) and (records, LE) speed (m/s), negated direction (degrees):
+  // storage for LREC records; the initial state sets the first extent to the number of
+  // records the run stores, so that a run touches only what it records.
+  Array2<double> H;
+  Array2<double> QUIV1, QUIV2;
 };
 
 }  // namespace tarn

@@ -98,6 +98,13 @@ void initial_state(ModelState& s, const std::string& settings_name) {
   }
   s.NEL = SECTION_ELEMENTS(s.NE, s.TRIAN, s.NS, s.NSEZ != 0 ? s.NNS : 0, s.EL);
   output_interval(s, settings_name);
+  // The record tables hold as many records as the run stores: with the record index
+  // fastest, a leading dimension of LREC would touch every page of the capacity.
+  const int records = s.NSTEP > 0 ? s.NSTEP / s.NOUT : 0;
+  const int lead = records > 0 ? records : 1;
+  s.H = Array2<double>(s.H.data(), lead, s.cap.LN);
+  s.QUIV1 = Array2<double>(s.QUIV1.data(), lead, s.cap.LE);
+  s.QUIV2 = Array2<double>(s.QUIV2.data(), lead, s.cap.LE);
 }
 
 void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& stats) {
