@@ -1,0 +1,296 @@
+// tarnwin end to end: a whole study through the Qt runtime against tarnrun's results, the
+// final map, the menus after the run, stops, pause, and leaving during a run (from the
+// menu and by signal). One run under a real X server checks a screenshot of the map.
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QWidget>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <future>
+#include <fstream>
+#include <set>
+
+#include "QtSupport.h"
+
+using namespace tarn;
+using namespace tarn::test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* const RESULTS[] = {"depths.out", "maxdepth.out", "discharge.out", "velocity.out"};
+
+void write_earlier_results(const ScratchDir& d) {
+  for (const char* f : RESULTS) d.write(f, "earlier results\n");
+}
+void expect_earlier_results(const ScratchDir& d) {
+  for (const char* f : RESULTS) EXPECT_EQ(d.read(f), "earlier results\n") << f;
+  for (auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+}
+
+// The numbers of a result file, line by line, after its heading lines.
+std::vector<std::vector<double>> numbers(const std::string& text, size_t heading = 0) {
+  std::vector<std::vector<double>> rows;
+  const auto lines = lines_of(text);
+  for (size_t k = heading; k < lines.size(); ++k) {
+    std::istringstream in(lines[k]);
+    std::vector<double> row;
+    for (std::string f; in >> f;) row.push_back(std::stod(f));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The class colours of the map (white to blue) and the mesh outline.
+const std::set<int> kClassColours = {16777215, 16770019, 16762823, 16755627, 16748431,
+                                     16741235, 16734039, 16726843, 16719647};
+constexpr int kOutline = 4095;  // red 255, green 15
+
+// Checks the last map of the bank study in img at (x0, y0) + canvas pixel.
+void expect_bank_map(const QImage& img, QPoint o = {}) {
+  auto at = [&](QPoint p) { return colour_at(img, o.x() + p.x(), o.y() + p.y()); };
+  // colour bar: viewport from (0, 170); class 1 white at the bottom, class 10 blue on top
+  EXPECT_EQ(at({30, 170 + 290}), 16777215);
+  EXPECT_EQ(at({30, 170 + 110}), win::rgbtointeger(0, 0, 255));
+  EXPECT_EQ(at({30, 170 + 150}), win::rgbtointeger(59, 59, 255));  // class 8
+  // progress bar of the last step: red over x 1..181 of the top strip (from x 120)
+  EXPECT_EQ(at({121, 55}), 255);
+  EXPECT_EQ(at({301, 50}), 255);
+  EXPECT_EQ(at({301, 60}), 255);
+  EXPECT_NE(at({302, 55}), 255);
+  // the dry bank (y 40..50 m): outlines only, black inside
+  EXPECT_EQ(at(bank_pixel(45, 50)), kOutline);  // its upper edge
+  EXPECT_EQ(at(bank_pixel(40, 45)), kOutline);  // a vertical edge
+  EXPECT_EQ(at(bank_pixel(43.3, 43.3)), 0);
+  EXPECT_EQ(at(bank_pixel(96.7, 46.7)), 0);
+  // the channel (y 0..30 m): every triangle filled with a class colour
+  for (double x = 3.3; x < 100; x += 10)
+    for (double y : {3.3, 6.7, 13.3, 16.7, 23.3, 26.7})
+      EXPECT_TRUE(kClassColours.count(at(bank_pixel(x, y)))) << x << " " << y << ": " << at(bank_pixel(x, y));
+}
+
+// Runs tarnrun on a copy of the study in d; returns its folder.
+std::unique_ptr<ScratchDir> tarnrun_copy(const ScratchDir& d) {
+  auto b = std::make_unique<ScratchDir>();
+  for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
+    b->write(f, d.read(f));
+  const std::string cmd = "cd '" + b->path() + "' && '" TARNRUN_PATH "' > /dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  return b;
+}
+
+}  // namespace
+
+TEST(Tarnwin, WholeStudyMatchesTarnrunAndLeavesTheMapTheMenusAndTheWindows) {
+  ScratchDir d;
+  write_bank_study(d);
+  Session s(d);
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_end());
+  win::QtRuntime& rt = *s.rt;
+  EXPECT_FALSE(s.run.stopped.has_value());
+  EXPECT_EQ(rt.text(), "");
+
+  // the same numbers as tarnrun's, field by field (the layouts differ)
+  auto batch = tarnrun_copy(d);
+  const std::pair<const char*, size_t> files[] = {
+      {"depths.out", 0}, {"maxdepth.out", 0}, {"discharge.out", 0}, {"velocity.out", 3}};
+  for (const auto& [f, heading] : files) {
+    SCOPED_TRACE(f);
+    const auto mine = numbers(d.read(f), heading), theirs = numbers(batch->read(f));
+    ASSERT_EQ(mine.size(), theirs.size());
+    ASSERT_FALSE(mine.empty());
+    EXPECT_EQ(mine, theirs);
+  }
+
+  // windows: the map titled with the mesh file's name, the frame maximised, kept open
+  ASSERT_NE(rt.map_window(), nullptr);
+  EXPECT_EQ(rt.map_window()->windowTitle(), "mesh.dat");
+  EXPECT_TRUE(rt.frame()->isMaximized());
+  EXPECT_TRUE(rt.frame()->isVisible());
+  EXPECT_EQ(rt.exit_question(), nullptr);
+  EXPECT_EQ(rt.mdi()->activeSubWindow(), rt.map_window());
+
+  // the program's own items grey, every other one still works
+  const std::set<std::string> own = {"Load Flood Area", "Load Flood Event", "Settings", "Execute", "Pause"};
+  int items = 0;
+  for (int m = 1; m <= 5; ++m)
+    for (QAction* a : rt.menu_items(m)) {
+      if (a->isSeparator()) continue;
+      ++items;
+      EXPECT_EQ(a->isEnabled(), !own.count(a->text().toStdString())) << a->text().toStdString();
+    }
+  EXPECT_EQ(items, 20);  // 23 entries, 3 of them separators
+
+  // the last map, as the window shows it
+  expect_bank_map(rt.canvas().front());
+}
+
+TEST(Tarnwin, StopsPutTheirMessageOnTheTextWindowAndKeepEarlierResults) {
+  struct Case {
+    const char* name;
+    std::function<void(ScratchDir&)> setup;
+    QString message;
+  };
+  const Case cases[] = {
+      {"missing mesh", [](ScratchDir& d) { std::filesystem::remove(d.file("mesh.dat")); },
+       " cannot open the mesh file mesh.dat (stream 3): No such file or directory"},
+      {"clockwise triangle",
+       [](ScratchDir& d) {
+         std::string m = d.read("mesh.dat");
+         const size_t p = m.find("2 13 12 1 0");
+         ASSERT_NE(p, std::string::npos);
+         d.write("mesh.dat", m.replace(p, 11, "2 12 13 1 0"));
+       },
+       "  TRIANGOLO  2  ORARIO\n -50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir d;
+    ChannelStudy().write(d);
+    write_earlier_results(d);
+    c.setup(d);
+    Session s(d);
+    ASSERT_TRUE(s.start());
+    ASSERT_TRUE(s.wait_end());
+    EXPECT_TRUE(s.run.stopped.has_value());
+    EXPECT_EQ(s.rt->text(), c.message);
+    EXPECT_EQ(s.rt->mdi()->activeSubWindow(), s.rt->text_window());
+    // no map update was made: the runtime asks before closing, and does not wait for it
+    ASSERT_NE(s.rt->exit_question(), nullptr);
+    EXPECT_TRUE(s.rt->exit_question()->isVisible());
+    EXPECT_TRUE(s.rt->frame()->isVisible());
+    expect_earlier_results(d);
+  }
+}
+
+TEST(Tarnwin, PauseHoldsTheRunAndExecuteResumesIt) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.TMAX = 86400;
+  st.write(d);
+  Session s(d);
+  ASSERT_TRUE(s.start());
+  win::QtRuntime& rt = *s.rt;
+  ASSERT_TRUE(wait_until([&] { return rt.canvas().presents() > 3; }));
+  QAction* pause = menu_action(rt, 2, "Pause");
+  pause->trigger();
+  EXPECT_TRUE(pause->isChecked());
+  QCoreApplication::processEvents();
+  const uint64_t held = rt.canvas().presents();
+  wait_until([] { return false; }, 300);
+  EXPECT_LE(rt.canvas().presents(), held + 1);  // at most the update in progress
+  EXPECT_EQ(rt.frame()->statusBar()->currentMessage(), "Paused");
+  // the study's windows work meanwhile, from the summary the driver published
+  menu_action(rt, 2, "Settings")->trigger();
+  QCoreApplication::processEvents();
+  bool shown = false;
+  for (QMessageBox* b : rt.frame()->findChildren<QMessageBox*>())
+    shown |= b->isVisible() && b->text().contains("time step: 10 s") && b->text().contains("steps: 8640");
+  EXPECT_TRUE(shown);
+
+  menu_action(rt, 2, "Execute")->trigger();
+  EXPECT_FALSE(pause->isChecked());
+  EXPECT_TRUE(wait_until([&] { return rt.canvas().presents() > held + 5; }, 5000));
+  pause->trigger();  // and "Pause" again on a checked item resumes
+  EXPECT_TRUE(pause->isChecked());
+  pause->trigger();
+  EXPECT_FALSE(pause->isChecked());
+  EXPECT_FALSE(rt.paused());
+  rt.request_exit();
+  EXPECT_TRUE(s.wait_end(5000));
+}
+
+TEST(Tarnwin, LeavingDuringARunEndsItWithinASecondWithoutResults) {
+  struct Case {
+    const char* name;
+    bool paused;
+    bool close_frame;  // the frame's close button rather than "Exit"
+  };
+  for (const Case c : {Case{"Exit", false, false}, Case{"Exit while paused", true, false},
+                       Case{"closing the frame", false, true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir d;
+    ChannelStudy st;
+    st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
+    st.write(d);
+    write_earlier_results(d);
+    Session s(d);
+    ASSERT_TRUE(s.start());
+    win::QtRuntime& rt = *s.rt;
+    ASSERT_TRUE(wait_until([&] { return rt.canvas().presents() > 5; }));
+    if (c.paused) menu_action(rt, 2, "Pause")->trigger();
+    const auto t0 = Clock::now();
+    if (c.close_frame)
+      rt.frame()->close();
+    else
+      menu_action(rt, 1, "Exit")->trigger();
+    EXPECT_FALSE(rt.frame()->isVisible());
+    ASSERT_TRUE(s.wait_end(5000));
+    EXPECT_LT(Clock::now() - t0, kPromptly);
+    EXPECT_EQ(s.run.stopped, StopKind::Interrupted);
+    EXPECT_TRUE(rt.text().contains("no result file was written")) << rt.text().toStdString();
+    expect_earlier_results(d);
+  }
+}
+
+TEST(Tarnwin, SignalEndsTheProgramWithinASecondWithoutResults) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
+  st.write(d);
+  write_earlier_results(d);
+  // Qt's own -platform option passes through; tarnwin takes no argument of its own
+  const std::string cmd = "cd '" + d.path() + "' && { env -u QT_QPA_PLATFORM '" TARNWIN_PATH
+                          "' -platform offscreen 2> errors.txt & p=$!; echo $p > pid.txt; wait $p; }";
+  auto program = std::async(std::launch::async, [&] { return std::system(cmd.c_str()); });
+  // drawing has begun once the legends have written their scratch files
+  ASSERT_TRUE(wait_until([&] { return d.exists("time.tmp") && !d.read("pid.txt").empty(); }, 30000));
+  const auto t0 = Clock::now();
+  kill(std::atoi(d.read("pid.txt").c_str()), SIGTERM);
+  ASSERT_EQ(program.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_LT(Clock::now() - t0, kPromptly);
+  const int status = program.get();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_NE(d.read("errors.txt").find("ended by signal 15; the run stopped before its end"), std::string::npos)
+      << d.read("errors.txt");
+  std::filesystem::remove(d.file("pid.txt"));
+  std::filesystem::remove(d.file("errors.txt"));
+  expect_earlier_results(d);
+}
+
+// Under a real X server (xvfb-run, registered separately): what reaches the screen.
+TEST(Xvfb, ScreenshotOfTheMapAfterAWholeRun) {
+  qt_app();
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+  ScratchDir d;
+  write_bank_study(d);
+  Session s(d);
+  ASSERT_TRUE(s.start());
+  ASSERT_TRUE(s.wait_end());
+  EXPECT_FALSE(s.run.stopped.has_value());
+  win::QtRuntime& rt = *s.rt;
+  QWidget* view = rt.map_view();
+  ASSERT_NE(view, nullptr);
+  // the map's pixels up to the far corner of the map area are on the screen
+  ASSERT_TRUE(wait_until([&] {
+    const QRect shown = view->visibleRegion().boundingRect();
+    return view->isVisible() && shown.contains(QPoint(1004, 748));
+  }, 10000)) << "the map window shows " << view->visibleRegion().boundingRect().width() << " x "
+             << view->visibleRegion().boundingRect().height() << " pixels";
+  wait_until([] { return false; }, 500);  // let the window system draw
+  QScreen* screen = view->screen();
+  const QPixmap shot = screen->grabWindow(0);
+  const QPoint origin = view->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+  expect_bank_map(shot.toImage(), origin);
+}
