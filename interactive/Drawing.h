@@ -33,14 +33,14 @@ void VISUAL1(win::Graphics& G, Array1<const double> X, Array1<const double> Y,
              double& YSH, int IX1, int IY1, int IX2, int IY2);
 
 // Labels and legends, then every triangle filled with the colour of its depth class; sets
-// the exit behaviour to 3.
+// the exit behaviour to 3. SHOWN, when given (NE entries, -1 at first), keeps the colour
+// each triangle was last filled with, and a fill that would repeat it is skipped: the
+// canvas is never cleared and triangles do not share pixels, so the map is the same.
 void VISUAL2(win::Graphics& G, Array1<const double> X, Array1<const double> Y,
              Array2<const int> TRIAN, int NE, double TIME, int KSTEP, int NSTEP, double QTOT,
              int NC, Array1<const double> HE, Array1<const double> BOUNDHE, double XSH, double YSH,
-             int IX1, int IY1, int IX2, int IY2);
+             int IX1, int IY1, int IX2, int IY2, Array1<int> SHOWN = {});
 
-// Colour bar in the left strip: title, one swatch per class, the bounds as labels. The
-// labels' column is erased out to the map's edge (x IX1 - 1) before they are written.
 void COLORBAR(win::Graphics& G, int NC, Array1<const int> ITMP, int ICOL, int IX1, int IY1, int IY2,
               Array1<const double> BOUNDHE);
 // Metric bar for a world window WIDTH metres wide (none unless WIDTH is positive and finite).

@@ -78,12 +78,15 @@ DriverRun run_interactive(win::Shell& SHELL, win::Graphics& G, const Capacities&
     initial_state(m, F[2]);
     run.NSTEP = m.NSTEP;
     if (BOARD) BOARD->publish(StudyInfo::of(m, RUNFILE, true));
+    // the colour each triangle was last filled with: unchanged triangles are not refilled
+    Array1<int> shown = m.storage.vec<int>(m.NE);
+    for (int e = 1; e <= m.NE; ++e) shown(e) = -1;
     LoopActions act;
     act.per_step = [&](ModelState& s) {
       double HMIN = 0;
       CLASSES(s.NE, NC, s.TRIAN, s.TRIANZ, s.HN, s.Z, s.HE, s.BOUNDHE, HMIN);
       VISUAL2(G, s.X, s.Y, s.TRIAN, s.NE, s.TIME, s.KSTEP, s.NSTEP, s.QTOT, NC, s.HE, s.BOUNDHE, XSH,
-              YSH, IX1, IY1, IX2, IY2);
+              YSH, IX1, IY1, IX2, IY2, shown);
     };
     run.stats = TIME_LOOP(m, CON, act);
 

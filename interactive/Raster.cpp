@@ -184,6 +184,7 @@ void SoftwareCanvas::polygon_w(int mode, const double* xy, int count) {
   const uint32_t value = raster::rgb_pixel(colour_);
   if (mode == 3) {
     if (count < 3) return;
+    ++filled_;
     for (int k = 1; k + 1 < count; ++k) {
       const double t[6] = {rx(0), ry(0), rx(k), ry(k), rx(k + 1), ry(k + 1)};
       raster::fill_triangle(px_.data(), width_, clip, t, value);

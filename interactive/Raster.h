@@ -88,6 +88,7 @@ class SoftwareCanvas : public win::Graphics {
   // Benchmarks turn the text record off so that a redraw allocates nothing.
   void record_text(bool on) { record_text_ = on; }
   int presents() const { return presents_; }
+  int polygons_filled() const { return filled_; }
   int exit_behaviour() const { return exit_; }
   int font_height() const { return font_height_; }
   // Raster coordinates (see raster::Clip) of the world point (x, y) in the current mapping.
@@ -128,6 +129,7 @@ class SoftwareCanvas : public win::Graphics {
   std::vector<Text> texts_;
   bool record_text_ = true;
   int presents_ = 0;
+  int filled_ = 0;
   int exit_ = 0;
 };
 

@@ -84,7 +84,7 @@ void VISUAL1(win::Graphics& G, Array1<const double> X, Array1<const double> Y,
 void VISUAL2(win::Graphics& G, Array1<const double> X, Array1<const double> Y,
              Array2<const int> TRIAN, int NE, double TIME, int KSTEP, int NSTEP, double QTOT,
              int NC, Array1<const double> HE, Array1<const double> BOUNDHE, double XSH, double YSH,
-             int IX1, int IY1, int IX2, int IY2) {
+             int IX1, int IY1, int IX2, int IY2, Array1<int> SHOWN) {
   check_class_count(NC);
   OUTTIME(G, KSTEP, NSTEP, TIME, TEXT, IX1, IX2, IY1);
   OUTDIS(G, QTOT, TEXT, IX1, IX2, IY1);
@@ -97,10 +97,15 @@ void VISUAL2(win::Graphics& G, Array1<const double> X, Array1<const double> Y,
   G.setviewport(IX1, IY1, IX2, IY2);
   // class by class, so that a depth on an inner bound ends in the higher class
   double POLY[6];
+  const bool cached = SHOWN.size() >= NE;
   for (int i = 1; i <= NC - 1; ++i) {
     const double lo = BOUNDHE(i), hi = BOUNDHE(i + 1);
     for (int e = 1; e <= NE; ++e) {
       if (lo <= HE(e) && HE(e) <= hi) {
+        if (cached) {
+          if (SHOWN(e) == ITMP(i)) continue;  // already this colour
+          SHOWN(e) = ITMP(i);
+        }
         G.setcolorrgb(ITMP(i));
         corners(POLY, X, Y, TRIAN, e, XSH, YSH);
         G.polygon_w(3, POLY, 3);

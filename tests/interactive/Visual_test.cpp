@@ -1,6 +1,9 @@
 // The flood map: fitting and outlining the mesh, filling the triangles by depth class.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "DrawSupport.h"
 #include "Drawing.h"
 #include "support/GridMesh.h"
@@ -256,4 +259,35 @@ TEST(VISUAL2, ADriedTriangleKeepsItsLastColour) {
   // a never-wet triangle keeps its outline from VISUAL1 (its edge on the mesh border)
   EXPECT_EQ(map.G.colour_at_world(0 + map.f.XSH, 50 + map.f.YSH), 4095);
   EXPECT_EQ(map.G.presents(), 4);
+}
+
+TEST(VISUAL2, SkippingUnchangedTrianglesDrawsTheSameMap) {
+  // a flood rising and falling over an irregular mesh: the map drawn with the record of
+  // last colours must match, pixel for pixel, the map drawn by filling every triangle
+  test::InScratchDir cwd;
+  test::GridMesh m = test::make_grid({.nx = 9, .ny = 7, .dx = 37, .dy = 23}, [](double x, double y) {
+    return 0.01 * x + 0.02 * y;
+  });
+  for (int i = 1; i <= m.n.NN; ++i) m.X(i) += 7 * std::sin(1.7 * i), m.Y(i) += 5 * std::cos(1.3 * i);
+  SoftwareCanvas full(1024, 768), skipping(1024, 768);
+  Fit f1 = visual1(full, m), f2 = visual1(skipping, m);
+  Array1<int> shown(int64_t{m.n.NE});
+  for (int e = 1; e <= m.n.NE; ++e) shown(e) = -1;
+  Array1<double> HE(int64_t{m.n.NE}), B(int64_t{10});
+  int fills_full = 0, fills_skipping = 0;
+  auto fills = [](const SoftwareCanvas& G) { return G.polygons_filled(); };
+  for (int k = 1; k <= 30; ++k) {
+    for (int e = 1; e <= m.n.NE; ++e) HE(e) = std::max(0.0, std::sin(0.1 * k + 0.05 * e) * (1 + 0.02 * k));
+    B(1) = 0.05;
+    B(10) = 1.6;
+    for (int i = 2; i <= 9; ++i) B(i) = B(i - 1) + (B(10) - 0.05) / 9;
+    if (k % 7 == 0) B(4) = HE(5);  // a depth exactly on an inner bound
+    VISUAL2(full, m.X, m.Y, m.TRIAN, m.n.NE, 10.0 * k, k, 30, 1.0, 10, HE, B, f1.XSH, f1.YSH, IX1, IY1, IX2, IY2);
+    VISUAL2(skipping, m.X, m.Y, m.TRIAN, m.n.NE, 10.0 * k, k, 30, 1.0, 10, HE, B, f2.XSH, f2.YSH, IX1, IY1, IX2,
+            IY2, shown);
+    ASSERT_EQ(full.pixels(), skipping.pixels()) << "redraw " << k;
+  }
+  fills_full = fills(full);
+  fills_skipping = fills(skipping);
+  EXPECT_LT(fills_skipping, fills_full * 3 / 4);
 }
