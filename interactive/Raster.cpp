@@ -121,65 +121,66 @@ void draw_line(uint32_t* pixels, int stride, const Clip& clip, double xa, double
 
 namespace tarn {
 
+void raster::WorldMap::set_viewport(int x1, int y1, int x2, int y2) {
+  vx1 = std::min(x1, x2);
+  vx2 = std::max(x1, x2);
+  vy1 = std::min(y1, y2);
+  vy2 = std::max(y1, y2);
+  setup();
+}
+
+void raster::WorldMap::set_window(bool inv, double x1, double y1, double x2, double y2) {
+  window_set = true;
+  invert = inv;
+  wx1 = x1;
+  wy1 = y1;
+  wx2 = x2;
+  wy2 = y2;
+  setup();
+}
+
+void raster::WorldMap::setup() {
+  ax = vx1 + 0.5;
+  ay = vy1 + 0.5;
+  if (!window_set) {
+    ox = oy = 0.0;
+    bx = by = 1.0;
+    return;
+  }
+  const double top = invert ? std::max(wy1, wy2) : std::min(wy1, wy2);
+  const double bottom = invert ? std::min(wy1, wy2) : std::max(wy1, wy2);
+  ox = wx1;
+  oy = top;
+  bx = (vx2 - vx1) / (wx2 - wx1);
+  by = (vy2 - vy1) / (bottom - top);
+}
+
 SoftwareCanvas::SoftwareCanvas(int width, int height)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      px_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u),
-      vx2_(width_ - 1),
-      vy2_(height_ - 1) {
-  map_setup();
+      px_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u) {
+  map_.set_viewport(0, 0, width_ - 1, height_ - 1);
 }
 
 raster::Clip SoftwareCanvas::clip_of_viewport() const {
-  return {std::max(vx1_, 0), std::max(vy1_, 0), std::min(vx2_, width_ - 1), std::min(vy2_, height_ - 1)};
+  return {std::max(map_.vx1, 0), std::max(map_.vy1, 0), std::min(map_.vx2, width_ - 1), std::min(map_.vy2, height_ - 1)};
 }
 
-void SoftwareCanvas::setviewport(int x1, int y1, int x2, int y2) {
-  vx1_ = std::min(x1, x2);
-  vx2_ = std::max(x1, x2);
-  vy1_ = std::min(y1, y2);
-  vy2_ = std::max(y1, y2);
-  map_setup();
-}
+void SoftwareCanvas::setviewport(int x1, int y1, int x2, int y2) { map_.set_viewport(x1, y1, x2, y2); }
 
 void SoftwareCanvas::setwindow(bool invert, double wx1, double wy1, double wx2, double wy2) {
-  window_set_ = true;
-  invert_ = invert;
-  wx1_ = wx1;
-  wy1_ = wy1;
-  wx2_ = wx2;
-  wy2_ = wy2;
-  map_setup();
-}
-
-// raster x = ax + bx * (world x - ox) with ox = wx1, raster y = ay + by * (world y - oy)
-// with oy the world y shown on row 0; a zero-size window gives non-finite coordinates,
-// which draw nothing.
-void SoftwareCanvas::map_setup() {
-  ax_ = vx1_ + 0.5;
-  ay_ = vy1_ + 0.5;
-  if (!window_set_) {
-    ox_ = oy_ = 0.0;
-    bx_ = by_ = 1.0;
-    return;
-  }
-  const double top = invert_ ? std::max(wy1_, wy2_) : std::min(wy1_, wy2_);
-  const double bottom = invert_ ? std::min(wy1_, wy2_) : std::max(wy1_, wy2_);
-  ox_ = wx1_;
-  oy_ = top;
-  bx_ = (vx2_ - vx1_) / (wx2_ - wx1_);
-  by_ = (vy2_ - vy1_) / (bottom - top);
+  map_.set_window(invert, wx1, wy1, wx2, wy2);
 }
 
 void SoftwareCanvas::to_raster(double x, double y, double& u, double& v) const {
-  u = ax_ + (x - ox_) * bx_;
-  v = ay_ + (y - oy_) * by_;
+  u = map_.x(x);
+  v = map_.y(y);
 }
 
 void SoftwareCanvas::polygon_w(int mode, const double* xy, int count) {
   if (count < 2) return;
-  auto rx = [&](int k) { return ax_ + (xy[2 * k] - ox_) * bx_; };
-  auto ry = [&](int k) { return ay_ + (xy[2 * k + 1] - oy_) * by_; };
+  auto rx = [&](int k) { return map_.x(xy[2 * k]); };
+  auto ry = [&](int k) { return map_.y(xy[2 * k + 1]); };
   const raster::Clip clip = clip_of_viewport();
   const uint32_t value = raster::rgb_pixel(colour_);
   if (mode == 3) {
@@ -199,8 +200,8 @@ void SoftwareCanvas::polygon_w(int mode, const double* xy, int count) {
 
 void SoftwareCanvas::rectangle(int mode, int x1, int y1, int x2, int y2) {
   const raster::Clip clip = clip_of_viewport();
-  const int ax1 = vx1_ + std::min(x1, x2), ax2 = vx1_ + std::max(x1, x2);
-  const int ay1 = vy1_ + std::min(y1, y2), ay2 = vy1_ + std::max(y1, y2);
+  const int ax1 = map_.vx1 + std::min(x1, x2), ax2 = map_.vx1 + std::max(x1, x2);
+  const int ay1 = map_.vy1 + std::min(y1, y2), ay2 = map_.vy1 + std::max(y1, y2);
   const uint32_t value = raster::rgb_pixel(colour_);
   auto span = [&](int y, int xa, int xb) {
     if (y < clip.y1 || y > clip.y2) return;
@@ -224,7 +225,7 @@ void SoftwareCanvas::rectangle(int mode, int x1, int y1, int x2, int y2) {
 
 void SoftwareCanvas::outgtext(std::string_view text) {
   if (!record_text_) return;
-  texts_.push_back({tx_, ty_, vx1_, vy1_, colour_, font_, std::string(text)});
+  texts_.push_back({tx_, ty_, map_.vx1, map_.vy1, colour_, font_, std::string(text)});
 }
 
 int SoftwareCanvas::setfont(std::string_view descriptor) {

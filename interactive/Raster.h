@@ -49,6 +49,25 @@ void draw_line(uint32_t* pixels, int stride, const Clip& clip, double xa, double
 
 namespace tarn {
 
+// Viewport and world window of a canvas, and the mapping from world coordinates to
+// raster coordinates that both canvases use: raster x = ax + (world x - ox) * bx, and
+// the same in y, with ox = wx1 and oy the world y shown on the viewport's top row. A
+// zero-size window gives non-finite coordinates, which draw nothing.
+namespace raster {
+struct WorldMap {
+  int vx1 = 0, vy1 = 0, vx2 = 0, vy2 = 0;  // viewport, absolute pixels, ordered
+  bool window_set = false, invert = false;
+  double wx1 = 0, wy1 = 0, wx2 = 0, wy2 = 0;
+  double ax = 0.5, bx = 1, ox = 0, ay = 0.5, by = 1, oy = 0;
+
+  void set_viewport(int x1, int y1, int x2, int y2);
+  void set_window(bool inv, double x1, double y1, double x2, double y2);
+  void setup();
+  double x(double world_x) const { return ax + (world_x - ox) * bx; }
+  double y(double world_y) const { return ay + (world_y - oy) * by; }
+};
+}  // namespace raster
+
 // The drawing operations of the window runtime on a width x height pixel buffer, black at
 // the start. Pixels hold 0x00RRGGBB.
 //
@@ -112,16 +131,11 @@ class SoftwareCanvas : public win::Graphics {
   void present() override { ++presents_; }
 
  private:
-  void map_setup();
   raster::Clip clip_of_viewport() const;
 
   int width_, height_;
   std::vector<uint32_t> px_;
-  int vx1_ = 0, vy1_ = 0, vx2_, vy2_;  // viewport, absolute, ordered
-  bool window_set_ = false;
-  bool invert_ = false;
-  double wx1_ = 0, wy1_ = 0, wx2_ = 0, wy2_ = 0;
-  double ax_ = 0, bx_ = 1, ox_ = 0, ay_ = 0, by_ = 1, oy_ = 0;  // see map_setup
+  raster::WorldMap map_;
   int colour_ = 0;
   int tx_ = 0, ty_ = 0;
   std::string font_;

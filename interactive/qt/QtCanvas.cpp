@@ -27,11 +27,9 @@ void QtCanvas::resize(int width, int height) {
   stride_ = static_cast<int>(back_.bytesPerLine() / 4);
   front_ = back_.copy();
   version_.fetch_add(1, std::memory_order_release);
-  vx1_ = vy1_ = 0;
-  vx2_ = width - 1;
-  vy2_ = height - 1;
-  window_set_ = false;
-  map_setup();
+  map_ = tarn::raster::WorldMap{};
+  map_.set_viewport(0, 0, width - 1, height - 1);
+  clip_setup();
 }
 
 QSize QtCanvas::size() const {
@@ -90,49 +88,26 @@ void QtCanvas::end_painter() {
   if (painter_.isActive()) painter_.end();
 }
 
-// raster x = ax + (world x - ox) * bx, the same in y, as SoftwareCanvas maps them.
-void QtCanvas::map_setup() {
-  clip_ = QRect(QPoint(vx1_, vy1_), QPoint(vx2_, vy2_)).intersected(back_.rect());
-  ax_ = vx1_ + 0.5;
-  ay_ = vy1_ + 0.5;
-  if (!window_set_) {
-    bx_ = by_ = 1.0;
-    ox_ = oy_ = 0.0;
-    return;
-  }
-  const double top = invert_ ? std::max(wy1_, wy2_) : std::min(wy1_, wy2_);
-  const double bottom = invert_ ? std::min(wy1_, wy2_) : std::max(wy1_, wy2_);
-  bx_ = (vx2_ - vx1_) / (wx2_ - wx1_);
-  by_ = (vy2_ - vy1_) / (bottom - top);
-  ox_ = wx1_;
-  oy_ = top;
+void QtCanvas::clip_setup() {
+  clip_ = QRect(QPoint(map_.vx1, map_.vy1), QPoint(map_.vx2, map_.vy2)).intersected(back_.rect());
 }
 
 void QtCanvas::setviewport(int x1, int y1, int x2, int y2) {
-  vx1_ = std::min(x1, x2);
-  vx2_ = std::max(x1, x2);
-  vy1_ = std::min(y1, y2);
-  vy2_ = std::max(y1, y2);
-  map_setup();
+  map_.set_viewport(x1, y1, x2, y2);
+  clip_setup();
   if (painter_.isActive()) painter_.setClipRect(clip_);
 }
 
 void QtCanvas::setwindow(bool invert, double wx1, double wy1, double wx2, double wy2) {
-  window_set_ = true;
-  invert_ = invert;
-  wx1_ = wx1;
-  wy1_ = wy1;
-  wx2_ = wx2;
-  wy2_ = wy2;
-  map_setup();
+  map_.set_window(invert, wx1, wy1, wx2, wy2);
 }
 
 void QtCanvas::setcolorrgb(int colour) { pixel_ = 0xFF000000u | raster::rgb_pixel(colour); }
 
 void QtCanvas::polygon_w(int mode, const double* xy, int count) {
   if (count < 2) return;
-  auto rx = [&](int k) { return ax_ + (xy[2 * k] - ox_) * bx_; };
-  auto ry = [&](int k) { return ay_ + (xy[2 * k + 1] - oy_) * by_; };
+  auto rx = [&](int k) { return map_.x(xy[2 * k]); };
+  auto ry = [&](int k) { return map_.y(xy[2 * k + 1]); };
   if (mode == 3) {
     if (count < 3) return;
     const raster::Clip rc{clip_.left(), clip_.top(), clip_.right(), clip_.bottom()};
@@ -157,8 +132,8 @@ void QtCanvas::polygon_w(int mode, const double* xy, int count) {
 
 void QtCanvas::rectangle(int mode, int x1, int y1, int x2, int y2) {
   const QRect& c = clip_;
-  const int ax1 = vx1_ + std::min(x1, x2), ax2 = vx1_ + std::max(x1, x2);
-  const int ay1 = vy1_ + std::min(y1, y2), ay2 = vy1_ + std::max(y1, y2);
+  const int ax1 = map_.vx1 + std::min(x1, x2), ax2 = map_.vx1 + std::max(x1, x2);
+  const int ay1 = map_.vy1 + std::min(y1, y2), ay2 = map_.vy1 + std::max(y1, y2);
   auto span = [&](int y, int xa, int xb) {
     if (y < c.top() || y > c.bottom()) return;
     xa = std::max(xa, c.left());
@@ -202,7 +177,7 @@ void QtCanvas::outgtext(std::string_view text) {
     p.setFont(f.font);
     painter_font_ = font_;
   }
-  p.drawText(QPoint(vx1_ + tx_, vy1_ + ty_ + f.metrics.ascent()), s);
+  p.drawText(QPoint(map_.vx1 + tx_, map_.vy1 + ty_ + f.metrics.ascent()), s);
   tx_ += f.metrics.horizontalAdvance(s);  // the next text follows this one
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "Raster.h"
 #include "Runtime.h"
 
 namespace tarn::win {
@@ -73,7 +74,7 @@ class QtCanvas final : public Graphics {
  private:
   QPainter& painter();  // open on the back image, in the current colour
   void end_painter();
-  void map_setup();  // world mapping and clip of the current viewport
+  void clip_setup();  // clip of the current viewport
   void copy_back();  // back to front, under the lock
 
   // drawing thread only
@@ -81,10 +82,7 @@ class QtCanvas final : public Graphics {
   uint32_t* px_ = nullptr;
   int stride_ = 0;
   QPainter painter_;
-  int vx1_ = 0, vy1_ = 0, vx2_ = 0, vy2_ = 0;  // viewport, absolute, ordered
-  bool window_set_ = false, invert_ = false;
-  double wx1_ = 0, wy1_ = 0, wx2_ = 0, wy2_ = 0;
-  double ax_ = 0.5, bx_ = 1, ay_ = 0.5, by_ = 1, ox_ = 0, oy_ = 0;  // raster = a + b * (world - o)
+  tarn::raster::WorldMap map_;  // viewport, world window and their mapping
   QRect clip_;                     // the viewport within the image
   uint32_t pixel_ = 0xFF000000u;   // current colour
   uint32_t pen_pixel_ = 0;         // colour of the painter's pen
