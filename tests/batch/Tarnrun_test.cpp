@@ -80,18 +80,6 @@ void expect_widths(const std::vector<std::string>& lines, size_t width, const ch
   for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), width) << file << " line " << k + 1;
 }
 
-// The result files that hold the earlier run's text.
-void write_earlier_results(const ScratchDir& d) {
-  auto n = ChannelStudy::names();
-  for (int k = 4; k < 11; ++k) d.write(n[static_cast<size_t>(k)], "earlier results\n");
-}
-void expect_earlier_results(const ScratchDir& d) {
-  auto n = ChannelStudy::names();
-  for (int k = 4; k < 11; ++k)
-    EXPECT_EQ(d.read(n[static_cast<size_t>(k)]), "earlier results\n") << n[static_cast<size_t>(k)];
-  for (auto& e : std::filesystem::directory_iterator(d.path()))
-    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
-}
 
 }  // namespace
 
@@ -100,7 +88,7 @@ TEST(Tarnrun, NormalRunFilesLayoutsAndConsole) {
   ChannelStudy st;  // 11 x 4 nodes, 60 triangles, 360 steps, 1 hourly record
   st.TMAX = 7200;
   st.write(d);
-  write_earlier_results(d);
+  write_earlier_results(d, batch_results());
   Outcome o = run_program(d);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "Normal program termination\n");
@@ -250,7 +238,7 @@ TEST(Tarnrun, StopsLeaveEarlierResultsWhole) {
     ScratchDir d;
     ChannelStudy st;
     st.write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, batch_results());
     const std::string event = d.read("event.dat");
     Capacities caps = Capacities::batch();
     c.setup(d, st, caps);
@@ -263,7 +251,7 @@ TEST(Tarnrun, StopsLeaveEarlierResultsWhole) {
     EXPECT_NE(o.err.find(c.err_has), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("Normal program termination"), std::string::npos);
     EXPECT_EQ(d.read("event.dat"), event_before);
-    expect_earlier_results(d);
+    expect_earlier_results(d, batch_results());
   }
 }
 
@@ -296,22 +284,22 @@ TEST(Tarnrun, InterruptAndFullDiskLeaveEarlierResults) {
     ChannelStudy st;
     st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
     st.write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, batch_results());
     Outcome o = run_program(d, "", 500);
     EXPECT_EQ(o.status, 128 + SIGINT);
     EXPECT_NE(d.read("report.txt").find(" run interrupted by signal 2"), std::string::npos);
-    expect_earlier_results(d);
+    expect_earlier_results(d, batch_results());
   }
   {
     ScratchDir d;
     ChannelStudy st;
     st.TMAX = 7200;
     st.write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, batch_results());
     Outcome o = run_program(d, "ulimit -f 4; ");  // 4 KiB per file
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(d.read("report.txt").find("cannot write the"), std::string::npos) << d.read("report.txt");
-    expect_earlier_results(d);
+    expect_earlier_results(d, batch_results());
   }
 }
 

@@ -100,16 +100,6 @@ void edit(const ScratchDir& d, const char* file, const std::string& from, const 
   d.write(file, t.replace(p, from.size(), to));
 }
 
-const char* const RESULTS[] = {"depths.out", "maxdepth.out", "discharge.out", "velocity.out"};
-
-void write_earlier_results(const ScratchDir& d) {
-  for (const char* f : RESULTS) d.write(f, "earlier results\n");
-}
-void expect_earlier_results(const ScratchDir& d) {
-  for (const char* f : RESULTS) EXPECT_EQ(d.read(f), "earlier results\n") << f;
-  for (auto& e : std::filesystem::directory_iterator(d.path()))
-    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
-}
 
 }  // namespace
 
@@ -353,7 +343,7 @@ TEST(run_interactive, StopsWriteTheirMessageAndLeaveEarlierResultsWhole) {
     ScratchDir d;
     ChannelStudy st;
     st.write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, window_results());
     Capacities caps = Capacities::interactive();
     c.setup(d, caps);
     const std::string event_before = d.read("event.dat");
@@ -366,7 +356,7 @@ TEST(run_interactive, StopsWriteTheirMessageAndLeaveEarlierResultsWhole) {
     EXPECT_EQ(shell.title == "mesh.dat", c.map_opened);
     EXPECT_EQ(G.presents(), c.presents);
     EXPECT_EQ(d.read("event.dat"), event_before);
-    expect_earlier_results(d);
+    expect_earlier_results(d, window_results());
   }
 }
 
@@ -395,11 +385,11 @@ TEST(run_interactive, StopFromTheCanvasEndsTheRunWithoutResults) {
   ScratchDir d;
   ChannelStudy st;
   st.write(d);
-  write_earlier_results(d);
+  write_earlier_results(d, window_results());
   FakeShell shell;
   StoppingCanvas G(1024, 768);
   const DriverRun r = run_in(d, shell, G);
   EXPECT_EQ(r.stopped, StopKind::Interrupted);
   EXPECT_EQ(shell.text.lines, std::vector<std::string>{" stopped by the user"});
-  expect_earlier_results(d);
+  expect_earlier_results(d, window_results());
 }

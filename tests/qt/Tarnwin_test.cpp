@@ -26,16 +26,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const RESULTS[] = {"depths.out", "maxdepth.out", "discharge.out", "velocity.out"};
-
-void write_earlier_results(const ScratchDir& d) {
-  for (const char* f : RESULTS) d.write(f, "earlier results\n");
-}
-void expect_earlier_results(const ScratchDir& d) {
-  for (const char* f : RESULTS) EXPECT_EQ(d.read(f), "earlier results\n") << f;
-  for (auto& e : std::filesystem::directory_iterator(d.path()))
-    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
-}
 
 // The numbers of a result file, line by line, after its heading lines.
 std::vector<std::vector<double>> numbers(const std::string& text, size_t heading = 0) {
@@ -157,7 +147,7 @@ TEST(Tarnwin, StopsPutTheirMessageOnTheTextWindowAndKeepEarlierResults) {
     SCOPED_TRACE(c.name);
     ScratchDir d;
     ChannelStudy().write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, window_results());
     c.setup(d);
     Session s(d);
     ASSERT_TRUE(s.start());
@@ -169,7 +159,7 @@ TEST(Tarnwin, StopsPutTheirMessageOnTheTextWindowAndKeepEarlierResults) {
     ASSERT_NE(s.rt->exit_question(), nullptr);
     EXPECT_TRUE(s.rt->exit_question()->isVisible());
     EXPECT_TRUE(s.rt->frame()->isVisible());
-    expect_earlier_results(d);
+    expect_earlier_results(d, window_results());
   }
 }
 
@@ -223,7 +213,7 @@ TEST(Tarnwin, LeavingDuringARunEndsItWithinASecondWithoutResults) {
     ChannelStudy st;
     st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
     st.write(d);
-    write_earlier_results(d);
+    write_earlier_results(d, window_results());
     Session s(d);
     ASSERT_TRUE(s.start());
     win::QtRuntime& rt = *s.rt;
@@ -239,7 +229,7 @@ TEST(Tarnwin, LeavingDuringARunEndsItWithinASecondWithoutResults) {
     EXPECT_LT(Clock::now() - t0, kPromptly);
     EXPECT_EQ(s.run.stopped, StopKind::Interrupted);
     EXPECT_TRUE(rt.text().contains("no result file was written")) << rt.text().toStdString();
-    expect_earlier_results(d);
+    expect_earlier_results(d, window_results());
   }
 }
 
@@ -248,7 +238,7 @@ TEST(Tarnwin, SignalEndsTheProgramWithinASecondWithoutResults) {
   ChannelStudy st;
   st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
   st.write(d);
-  write_earlier_results(d);
+  write_earlier_results(d, window_results());
   // Qt's own -platform option passes through; tarnwin takes no argument of its own
   const std::string cmd = "cd '" + d.path() + "' && { env -u QT_QPA_PLATFORM '" TARNWIN_PATH
                           "' -platform offscreen 2> errors.txt & p=$!; echo $p > pid.txt; wait $p; }";
@@ -266,7 +256,7 @@ TEST(Tarnwin, SignalEndsTheProgramWithinASecondWithoutResults) {
       << d.read("errors.txt");
   std::filesystem::remove(d.file("pid.txt"));
   std::filesystem::remove(d.file("errors.txt"));
-  expect_earlier_results(d);
+  expect_earlier_results(d, window_results());
 }
 
 // Under a real X server (xvfb-run, registered separately): what reaches the screen.

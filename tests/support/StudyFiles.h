@@ -2,6 +2,7 @@
 // programs' end-to-end tests.
 #pragma once
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,6 +78,28 @@ struct ChannelStudy {
     d.write("mymodel.run", run);
   }
 };
+
+// The result files of the windowed program (lines 5-8 of the run file) and of the console
+// program (lines 5-11).
+inline std::vector<std::string> window_results() {
+  const auto n = ChannelStudy::names();
+  return {n.begin() + 4, n.begin() + 8};
+}
+inline std::vector<std::string> batch_results() {
+  const auto n = ChannelStudy::names();
+  return {n.begin() + 4, n.begin() + 11};
+}
+
+// Results of an earlier run, and the check that a stopped run left them whole and left
+// no temporary file behind.
+inline void write_earlier_results(const ScratchDir& d, const std::vector<std::string>& files) {
+  for (const std::string& f : files) d.write(f, "earlier results\n");
+}
+inline void expect_earlier_results(const ScratchDir& d, const std::vector<std::string>& files) {
+  for (const std::string& f : files) EXPECT_EQ(d.read(f), "earlier results\n") << f;
+  for (auto& e : std::filesystem::directory_iterator(d.path()))
+    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << "left behind: " << e.path();
+}
 
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
