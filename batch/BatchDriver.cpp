@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "FixedFormat.h"
@@ -13,6 +12,7 @@
 #include "Load.h"
 #include "Mesh.h"
 #include "Reports.h"
+#include "Step.h"
 
 namespace tarn {
 
@@ -134,7 +134,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
         double V = 0;
         for (int k = 1; k <= 3; ++k) {
           const int n = x.TRIAN(k, e), mz = NODO(k, x.TRIANZ, x.TRIAN, e);
-          if (mz == n || !(x.HN(n) < x.Z(mz))) V += (x.HN(n) - x.Z(n)) * x.AREA(e) / 3;
+          if (wet_vertex(n, mz, x.HN(n), x.Z(mz))) V += (x.HN(n) - x.Z(n)) * x.AREA(e) / 3;
         }
         if (V >= x.AREA(e) * x.HSOGLIA) {
           st.TINOND(e) += x.DT;
