@@ -41,10 +41,12 @@ int main(int argc, char** argv) {
       "  tarn run examples/valley\n"
       "  tarn export ugrid build/demo-run flood.nc --epsg 32616\n"
       "  tarn export vtu build/demo-run flood-vtu\n"
+      "  tarn plot build/demo-run pictures --at 3600 --point 1250,830\n"
       "Run 'tarn SUBCOMMAND --help' for the options of each.");
   int status = 0;
   tarn::tool::add_run(app, status);
   tarn::tool::add_export(app, status);
+  tarn::tool::add_plot(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

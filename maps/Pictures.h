@@ -1,0 +1,39 @@
+// The pictures of a finished study: maps of the maximum depth, of the depth of a record
+// and of the flood hazard, hydrographs, and the series at a point of the mesh. Built
+// from the values of the result files (formats/Results.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Plot.h"
+#include "Results.h"
+
+namespace tarn::plot {
+
+// Mean depth of every triangle from node depths (never negative), as the flood map takes it.
+std::vector<double> triangle_depths(const results::Mesh& mesh, const std::vector<double>& node_depth);
+
+Map max_depth_map(const results::Study& s, const results::Statics& st);
+Map depth_map(const results::Study& s, const results::Record& r);
+// Largest depth x (speed + 0.5) of every triangle over the records, with the triangle's
+// mean depth; triangles never wet by the study's threshold are dry.
+std::vector<double> triangle_hazard(const results::Study& s, const std::vector<results::Record>& recs);
+Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs);
+
+Chart hydrograph_chart(const results::Series& q);
+
+// Depth and level at a point over the records: linear inside the triangle holding it.
+struct PointSeries {
+  double x = 0, y = 0;
+  int face = 0;  // 1-based
+  std::vector<double> time, depth, level;
+};
+// Stops when the point lies in no triangle.
+PointSeries point_series(const results::Study& s, const std::vector<results::Record>& recs, double x, double y);
+Chart point_chart(const PointSeries& p, bool level);
+
+// "3600" as a time in hours for chart axes: seconds / 3600.
+std::vector<double> hours(const std::vector<double>& seconds);
+
+}  // namespace tarn::plot

@@ -1,0 +1,129 @@
+// tarn plot: maps and charts of a finished run as PNG, and the charts' series as CSV.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "Commands.h"
+#include "Csv.h"
+#include "Export.h"
+#include "Numbers.h"
+#include "Results.h"
+#include "Stop.h"
+#ifdef TARN_HAVE_QT
+#include "Pictures.h"
+#include "Png.h"
+#endif
+
+namespace tarn::tool {
+
+namespace {
+
+struct PlotCommand {
+  StudyAndOutput where;
+  std::vector<double> at;
+  std::vector<std::string> points;
+  bool quiet = false;
+};
+
+[[noreturn]] void bad(const std::string& text) { throw Stop(StopKind::Input, Channel::Messages, " " + text); }
+
+// "X,Y" as two numbers.
+std::pair<double, double> parse_point(const std::string& s) {
+  const size_t comma = s.find(',');
+  const auto x = fmt::parse_double(s.substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt : fmt::parse_double(s.substr(comma + 1));
+  if (!x || !y) bad("--point " + s + ": expected X,Y in metres, e.g. --point 250.5,1200");
+  return {*x, *y};
+}
+
+#ifdef TARN_HAVE_QT
+// The record stored at time T (s).
+const results::Record& record_at(const results::Study& s, const std::vector<results::Record>& recs, double t) {
+  for (const results::Record& r : recs)
+    if (std::fabs(r.time - t) <= 1e-9 * std::max(1.0, std::fabs(t))) return r;
+  if (recs.empty()) bad("the run stored no record: there is no depth at " + fmt::shortest(t) + " s");
+  bad("no record at " + fmt::shortest(t) + " s: records are every " + fmt::shortest(s.record_time(1)) +
+      " s from " + fmt::shortest(recs.front().time) + " s to " + fmt::shortest(recs.back().time) + " s");
+}
+
+void plot(const PlotCommand& o) {
+  namespace fs = std::filesystem;
+  const results::Study study = results::load_study(o.where.dir());
+  std::vector<std::pair<double, double>> points;
+  for (const std::string& p : o.points) points.push_back(parse_point(p));
+  const std::vector<results::Record> recs = results::read_records(study);
+  const results::Statics statics = results::read_statics(study);
+  const results::Series series = results::read_series(study);
+  // every point and time is checked before anything is written
+  std::vector<plot::PointSeries> at_points;
+  for (const auto& [x, y] : points) at_points.push_back(plot::point_series(study, recs, x, y));
+  std::vector<const results::Record*> at_times;
+  for (double t : o.at) at_times.push_back(&record_at(study, recs, t));
+
+  const plot::PictureSession session;
+  const fs::path dir = o.where.out();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir))
+    throw Stop(StopKind::Io, Channel::Messages, " cannot write into " + dir.string() + ": " + (ec ? ec.message() : "not a folder"));
+  auto out = [&](const std::string& name) {
+    const std::string path = (dir / name).string();
+    if (!o.quiet) std::printf("%s\n", path.c_str());
+    return path;
+  };
+  auto map_png = [&](const std::string& name, const plot::Map& m) {
+    plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT, [&](win::Graphics& G) { plot::draw_map(G, m); });
+  };
+  auto chart_png = [&](const std::string& name, const plot::Chart& c) {
+    plot::save_png(out(name), plot::CHART_WIDTH, plot::CHART_HEIGHT, [&](win::Graphics& G) { plot::draw_chart(G, c); });
+  };
+
+  map_png("maxdepth.png", plot::max_depth_map(study, statics));
+  map_png("hazard.png", plot::hazard_map(study, recs));
+  for (const results::Record* r : at_times) map_png("depth_" + fmt::shortest(r->time) + ".png", plot::depth_map(study, *r));
+  chart_png("hydrographs.png", plot::hydrograph_chart(series));
+  csv::write(out("hydrographs.csv"), {"time_s", "inflow_m3s", "outflow_m3s", "section_m3s"},
+             {series.time, series.inflow, series.outflow, series.section});
+  for (size_t k = 0; k < at_points.size(); ++k) {
+    const plot::PointSeries& p = at_points[k];
+    const std::string stem = "point_" + fmt::integer(static_cast<long long>(k + 1));
+    chart_png(stem + "_depth.png", plot::point_chart(p, false));
+    chart_png(stem + "_level.png", plot::point_chart(p, true));
+    csv::write(out(stem + ".csv"), {"time_s", "depth_m", "level_m"}, {p.time, p.depth, p.level});
+  }
+  std::fflush(stdout);
+}
+#endif
+
+}  // namespace
+
+void add_plot(CLI::App& app, int& status) {
+  auto o = std::make_shared<PlotCommand>();
+  CLI::App* cmd = app.add_subcommand("plot", "maps (PNG) and charts (PNG and CSV) of a finished run");
+  add_study_and_output(*cmd, o->where, "the folder to write the pictures into");
+  cmd->add_option("--at", o->at, "depth maps at these record times (s), e.g. --at 3600,7200")->delimiter(',');
+  cmd->add_option("--point", o->points, "depth and level series at this point X,Y (m); repeatable");
+  cmd->add_flag("-q,--quiet", o->quiet, "do not list the files written");
+  cmd->footer(
+      "Writes maxdepth.png, hazard.png (depth x (velocity + 0.5): below 0.75, to 1.25, to 2.0,\n"
+      "above 2.0 m2/s), depth_T.png for every --at T, hydrographs.png and .csv (inflow,\n"
+      "outflow through imposed levels, section discharge), and for the k-th --point\n"
+      "point_k_depth.png, point_k_level.png and point_k.csv (linear inside its triangle).\n"
+      "Without a display Qt draws offscreen.\n"
+      "Examples:\n"
+      "  tarn plot build/demo-run pictures\n"
+      "  tarn plot build/demo-run pictures --at 3600,7200 --point 1250,830");
+  cmd->callback([o, &status] {
+#ifdef TARN_HAVE_QT
+    plot(*o);
+    status = 0;
+#else
+    (void)status;
+    for (const std::string& p : o->points) parse_point(p);
+    throw Stop(StopKind::Input, Channel::Messages,
+               " this tarn was built without Qt 6: install qt6-base-dev and rebuild for tarn plot");
+#endif
+  });
+}
+
+}  // namespace tarn::tool
