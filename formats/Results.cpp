@@ -1,6 +1,7 @@
 // Readers of the study and of its fixed-field result files.
 #include "Results.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -249,6 +250,28 @@ Series read_series(const Study& s) {
   }
   f.at_end();
   return q;
+}
+
+std::vector<double> triangle_depths(const Mesh& mesh, const std::vector<double>& node_depth) {
+  std::vector<double> he(static_cast<size_t>(mesh.faces));
+  for (size_t e = 0; e < he.size(); ++e) {
+    double sum = 0;
+    for (size_t k = 0; k < 3; ++k) sum += node_depth[static_cast<size_t>(mesh.face_nodes[3 * e + k] - 1)];
+    he[e] = sum / 3 < 0 ? 0 : sum / 3;
+  }
+  return he;
+}
+
+std::vector<double> triangle_hazard(const Study& s, const std::vector<Record>& recs) {
+  std::vector<double> hz(static_cast<size_t>(s.mesh.faces), -1.0);
+  for (const Record& r : recs) {
+    const std::vector<double> he = triangle_depths(s.mesh, r.depth);
+    for (size_t e = 0; e < he.size(); ++e) {
+      if (dry(he[e], s.wet_depth)) continue;
+      hz[e] = std::max(hz[e], he[e] * (r.speed[e] + 0.5));
+    }
+  }
+  return hz;
 }
 
 }  // namespace tarn::results

@@ -61,6 +61,12 @@ std::vector<Record> read_records(const Study& s);
 Statics read_statics(const Study& s);
 Series read_series(const Study& s);
 
+// Mean depth of every triangle from node depths (never negative), as the flood map takes it.
+std::vector<double> triangle_depths(const Mesh& mesh, const std::vector<double>& node_depth);
+// Flood hazard of every triangle: its largest mean depth x (speed + 0.5) over the records
+// (m2/s); -1 for a triangle never wet by the study's threshold.
+std::vector<double> triangle_hazard(const Study& s, const std::vector<Record>& recs);
+
 // V as it reads back from its field: Ew.d or Fw.d text parsed again.
 double as_printed_E(double v, int w, int d);
 double as_printed_F(double v, int w, int d);

@@ -48,40 +48,18 @@ std::vector<double> hours(const std::vector<double>& seconds) {
   return h;
 }
 
-std::vector<double> triangle_depths(const results::Mesh& mesh, const std::vector<double>& node_depth) {
-  std::vector<double> he(static_cast<size_t>(mesh.faces));
-  for (size_t e = 0; e < he.size(); ++e) {
-    double sum = 0;
-    for (size_t k = 0; k < 3; ++k) sum += node_depth[static_cast<size_t>(mesh.face_nodes[3 * e + k] - 1)];
-    he[e] = sum / 3 < 0 ? 0 : sum / 3;
-  }
-  return he;
-}
-
 Map max_depth_map(const results::Study& s, const results::Statics& st) {
-  return depth_classed(base_map(s, "Maximum water depth", "Depth (m)"), triangle_depths(s.mesh, st.max_depth));
+  return depth_classed(base_map(s, "Maximum water depth", "Depth (m)"), results::triangle_depths(s.mesh, st.max_depth));
 }
 
 Map depth_map(const results::Study& s, const results::Record& r) {
   return depth_classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
-                       triangle_depths(s.mesh, r.depth));
-}
-
-std::vector<double> triangle_hazard(const results::Study& s, const std::vector<results::Record>& recs) {
-  std::vector<double> hz(static_cast<size_t>(s.mesh.faces), -1.0);
-  for (const results::Record& r : recs) {
-    const std::vector<double> he = triangle_depths(s.mesh, r.depth);
-    for (size_t e = 0; e < he.size(); ++e) {
-      if (results::dry(he[e], s.wet_depth)) continue;
-      hz[e] = std::max(hz[e], he[e] * (r.speed[e] + 0.5));
-    }
-  }
-  return hz;
+                       results::triangle_depths(s.mesh, r.depth));
 }
 
 Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs) {
   return classed(base_map(s, "Flood hazard: depth x (velocity + 0.5)", "Hazard (m2/s)"),
-                 triangle_hazard(s, recs), hazard_classes());
+                 results::triangle_hazard(s, recs), hazard_classes());
 }
 
 Chart hydrograph_chart(const results::Series& q) {

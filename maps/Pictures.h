@@ -11,14 +11,8 @@
 
 namespace tarn::plot {
 
-// Mean depth of every triangle from node depths (never negative), as the flood map takes it.
-std::vector<double> triangle_depths(const results::Mesh& mesh, const std::vector<double>& node_depth);
-
 Map max_depth_map(const results::Study& s, const results::Statics& st);
 Map depth_map(const results::Study& s, const results::Record& r);
-// Largest depth x (speed + 0.5) of every triangle over the records, with the triangle's
-// mean depth; triangles never wet by the study's threshold are dry.
-std::vector<double> triangle_hazard(const results::Study& s, const std::vector<results::Record>& recs);
 Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs);
 
 Chart hydrograph_chart(const results::Series& q);

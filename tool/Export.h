@@ -8,6 +8,7 @@ namespace tarn::tool {
 
 void add_export_ugrid(CLI::App& exp, int& status);
 void add_export_vtu(CLI::App& exp, int& status);
+void add_export_raster(CLI::App& exp, int& status);
 
 // "[DIR] OUT": with one positional the study is the current folder.
 struct StudyAndOutput {

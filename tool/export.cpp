@@ -10,9 +10,11 @@ void add_export(CLI::App& app, int& status) {
   cmd->footer(
       "Examples:\n"
       "  tarn export ugrid build/demo-run flood.nc --epsg 32616\n"
-      "  tarn export vtu build/demo-run flood-vtu");
+      "  tarn export vtu build/demo-run flood-vtu\n"
+      "  tarn export raster build/demo-run maxdepth.tif --cell 5");
   add_export_ugrid(*cmd, status);
   add_export_vtu(*cmd, status);
+  add_export_raster(*cmd, status);
 }
 
 }  // namespace tarn::tool

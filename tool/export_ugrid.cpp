@@ -1,7 +1,7 @@
 // tarn export ugrid: the results of a finished run as a UGRID NetCDF file.
 #include <memory>
 
-#include "Epsg.h"
+#include "Crs.h"
 #include "Export.h"
 #include "Results.h"
 #include "Stop.h"
@@ -30,7 +30,7 @@ void add_export_ugrid(CLI::App& exp, int& status) {
       "  tarn export ugrid flood.nc                  # the study in the current folder\n"
       "  tarn export ugrid build/demo-run flood.nc --epsg 32616");
   cmd->callback([o, &status] {
-    check_epsg(o->epsg);
+    crs::check_epsg(o->epsg);
 #ifdef TARN_HAVE_NETCDF
     const results::Study study = results::load_study(o->where.dir());
     ugrid::write(o->where.out(), study, {o->epsg});

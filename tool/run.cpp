@@ -9,7 +9,7 @@
 
 #include "BatchDriver.h"
 #include "Commands.h"
-#include "Epsg.h"
+#include "Crs.h"
 #include "Observers.h"
 #include "Progress.h"
 #include "RecordSinks.h"
@@ -59,7 +59,7 @@ int run_study(const RunOptions& o) {
   const std::string ugrid_path = absolute(o.ugrid), vtu_dir = absolute(o.vtu);
   InFolder in(o.dir);
   if (!ugrid_path.empty()) {
-    check_epsg(o.epsg);
+    crs::check_epsg(o.epsg);
     ugrid = make_ugrid_sink(ugrid_path, o.epsg);
     observers.add(*ugrid);
   }

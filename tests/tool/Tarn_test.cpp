@@ -116,7 +116,7 @@ TEST(Tarn, HelpAndVersion) {
   const Outcome h = run_tarn(d, "--help");
   EXPECT_EQ(h.status, 0);
   for (const char* s : {"run", "export", "Examples:"}) EXPECT_NE(h.out.find(s), std::string::npos) << s;
-  for (const char* sub : {"run", "export ugrid", "export vtu", "plot"}) {
+  for (const char* sub : {"run", "export ugrid", "export vtu", "export raster", "plot"}) {
     const Outcome s = run_tarn(d, std::string(sub) + " --help");
     EXPECT_EQ(s.status, 0) << sub;
     EXPECT_NE(s.out.find("Examples:"), std::string::npos) << sub;
@@ -151,6 +151,10 @@ TEST(Tarn, BadUseIsOneClearLine) {
       {"export vtu done afile/v", "cannot write the VTU file afile/v", "afile/v"},
       {"export ugrid done out.nc --epsg 5", "--epsg 5 is not an EPSG code", "out.nc"},
       {"run done --ugrid out.nc --epsg -3", "--epsg -3 is not an EPSG code", "out.nc"},
+      {"export raster done out.tif --cell 5 --epsg 99999", "--epsg 99999 is not an EPSG code", "out.tif"},
+      {"export raster done out.tif --cell 0", "the cell size must be a positive number", "out.tif"},
+      {"export raster done afile/out.tif --cell 5", "cannot write the GeoTIFF afile/out.tif", "afile/out.tif"},
+      {"export raster fresh out.tif --cell 5", "cannot read the maximum depths", "out.tif"},
       {"export ugrid", "required", ""},
       {"frobnicate", "subcommand", ""},
   };

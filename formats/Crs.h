@@ -1,0 +1,15 @@
+// Coordinate reference systems named by EPSG code.
+#pragma once
+
+#include <string>
+
+namespace tarn::crs {
+
+// Stops unless EPSG is 0 (none) or a code of a coordinate reference system: one that
+// GDAL knows where the build has GDAL, else one in the EPSG range 1024 .. 32767.
+void check_epsg(int epsg);
+
+// The well-known text of EPSG (empty without GDAL or for 0).
+std::string wkt(int epsg);
+
+}  // namespace tarn::crs

@@ -1,0 +1,50 @@
+// tarn export raster: a static result rasterised onto a grid, as a GeoTIFF.
+#include <memory>
+
+#include "Crs.h"
+#include "Export.h"
+#include "GeoTiff.h"
+#include "Results.h"
+#include "Stop.h"
+
+namespace tarn::tool {
+
+namespace {
+struct RasterCommand {
+  StudyAndOutput where;
+  double cell = 0;
+  std::string what = "maxdepth";
+  int epsg = 0;
+};
+}  // namespace
+
+void add_export_raster(CLI::App& exp, int& status) {
+  auto o = std::make_shared<RasterCommand>();
+  CLI::App* cmd = exp.add_subcommand("raster", "a static result on a grid of square cells, as a GeoTIFF");
+  add_study_and_output(*cmd, o->where, "the GeoTIFF file to write");
+  cmd->add_option("--cell", o->cell, "cell size (m)")->required();
+  cmd->add_option("--what", o->what, "maxdepth, maxlevel, hazard or arrival (default: maxdepth)")
+      ->check(CLI::IsMember({"maxdepth", "maxlevel", "hazard", "arrival"}));
+  cmd->add_option("--epsg", o->epsg, "coordinate reference system of the mesh coordinates (EPSG code)");
+  cmd->footer(
+      "Node results (maxdepth, maxlevel) are linear inside each triangle; triangle results\n"
+      "(hazard: depth x (velocity + 0.5); arrival: first wet time, s) are constant. Pixel\n"
+      "centres fall on the mesh's leftmost x and topmost y; outside the mesh, and where a\n"
+      "triangle was never wet for arrival, the value is no-data (-9999).\n"
+      "Examples:\n"
+      "  tarn export raster build/demo-run maxdepth.tif --cell 5 --epsg 32616\n"
+      "  tarn export raster build/demo-run arrival.tif --cell 10 --what arrival");
+  cmd->callback([o, &status] {
+    if (!geotiff::available())
+      throw Stop(StopKind::Input, Channel::Messages,
+                 " this tarn was built without GDAL: install libgdal-dev (Debian) and rebuild for GeoTIFF output");
+    crs::check_epsg(o->epsg);
+    geotiff::What what = geotiff::What::MaxDepth;
+    geotiff::parse_what(o->what, what);
+    const results::Study study = results::load_study(o->where.dir());
+    geotiff::write(o->where.out(), geotiff::rasterise(study, what, o->cell), {o->epsg});
+    status = 0;
+  });
+}
+
+}  // namespace tarn::tool
