@@ -165,26 +165,32 @@ void draw_map(win::Graphics& G, const Map& m) {
   G.rectangle(2, lx, dy, lx + sw, dy + sh - 1);
   text(G, lx + sw + 8, dy + sh / 2 - 8, "dry", FONT_SMALL);
 
-  // scale bar: a round length of at most a quarter of the map width
+  // scale bar under the legend: a round length of at most 200 pixels
   const double mpp = (f.x2 - f.x1) / (MAP_X2 - MAP_X1);  // metres per pixel
-  const double len = round_down((f.x2 - f.x1) / 4);
+  const double len = round_down(200 * mpp);
   const int px = static_cast<int>(std::lround(len / mpp));
-  const int sx = MAP_X1 + 20, sy = MAP_Y2 - 30;
+  const int sx = lx, sy = MAP_Y2 - 20;
+  const std::string label = metres(len);
+  text(G, sx, sy - 44, "Scale", FONT_LABEL);
   fill(G, BLACK, sx, sy, sx + px / 2, sy + 8);
   fill(G, WHITE, sx + px / 2, sy, sx + px, sy + 8);
   G.setcolorrgb(BLACK);
   G.rectangle(2, sx, sy, sx + px, sy + 8);
   text(G, sx, sy - 22, "0", FONT_SMALL);
-  const std::string label = metres(len);
   text(G, sx + px - width_of(G, label, FONT_SMALL) / 2, sy - 22, label, FONT_SMALL);
 
-  // north arrow: the map's y axis points north
-  const int ax = MAP_X2 - 40, ay = MAP_Y1 + 30;
+  // north arrow, turned by the direction of north from +y, about its centre
+  const double ax = MAP_X2 - 45, ay = MAP_Y1 + 45, a = m.north * 3.14159265358979323846 / 180;
   G.setwindow(false, 0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1);
-  const double arrow[6] = {double(ax), double(ay), double(ax - 12), double(ay + 40), double(ax + 12), double(ay + 40)};
+  double arrow[6];
+  const double shape[6] = {0, -22, -12, 18, 12, 18};  // tip, left and right corners, y down
+  for (int k = 0; k < 3; ++k) {
+    arrow[2 * k] = ax + shape[2 * k] * std::cos(a) - shape[2 * k + 1] * std::sin(a);
+    arrow[2 * k + 1] = ay + shape[2 * k] * std::sin(a) + shape[2 * k + 1] * std::cos(a);
+  }
   G.setcolorrgb(BLACK);
   G.polygon_w(3, arrow, 3);
-  text(G, ax - width_of(G, "N", FONT_LABEL) / 2, ay + 44, "N", FONT_LABEL);
+  text(G, static_cast<int>(ax) - width_of(G, "N", FONT_LABEL) / 2, static_cast<int>(ay) + 26, "N", FONT_LABEL);
 }
 
 std::vector<double> ticks(double lo, double hi, int count) {

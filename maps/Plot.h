@@ -35,6 +35,7 @@ struct Map {
   int nodes = 0, faces = 0;
   std::vector<int> face_class;        // (faces) 0-based class, -1: dry (drawn grey)
   Classes classes;
+  double north = 0;                   // direction of north, degrees clockwise from +y
 };
 
 // Depth classes from 0.05 m to TOP: the flood map's own bounds and palette (CLASSES,

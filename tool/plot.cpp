@@ -22,6 +22,7 @@ struct PlotCommand {
   StudyAndOutput where;
   std::vector<double> at;
   std::vector<std::string> points;
+  double north = 0;
   bool quiet = false;
 };
 
@@ -71,7 +72,8 @@ void plot(const PlotCommand& o) {
     if (!o.quiet) std::printf("%s\n", path.c_str());
     return path;
   };
-  auto map_png = [&](const std::string& name, const plot::Map& m) {
+  auto map_png = [&](const std::string& name, plot::Map m) {
+    m.north = o.north;
     plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT, [&](win::Graphics& G) { plot::draw_map(G, m); });
   };
   auto chart_png = [&](const std::string& name, const plot::Chart& c) {
@@ -103,6 +105,7 @@ void add_plot(CLI::App& app, int& status) {
   add_study_and_output(*cmd, o->where, "the folder to write the pictures into");
   cmd->add_option("--at", o->at, "depth maps at these record times (s), e.g. --at 3600,7200")->delimiter(',');
   cmd->add_option("--point", o->points, "depth and level series at this point X,Y (m); repeatable");
+  cmd->add_option("--north", o->north, "direction of north on the maps, degrees clockwise from +y (default: 0)");
   cmd->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   cmd->footer(
       "Writes maxdepth.png, hazard.png (depth x (velocity + 0.5): below 0.75, to 1.25, to 2.0,\n"
@@ -112,7 +115,7 @@ void add_plot(CLI::App& app, int& status) {
       "Without a display Qt draws offscreen.\n"
       "Examples:\n"
       "  tarn plot build/demo-run pictures\n"
-      "  tarn plot build/demo-run pictures --at 3600,7200 --point 1250,830");
+      "  tarn plot build/demo-run pictures --at 3600,7200 --point 2442.7,1481.3 --north 54");
   cmd->callback([o, &status] {
 #ifdef TARN_HAVE_QT
     plot(*o);
