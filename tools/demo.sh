@@ -39,3 +39,8 @@ awk 'NR > 5 && $4 > 0 { n++ } END { printf "Triangles flooded   %d\n", n }' "$(n
 echo
 echo "Results in $run:"
 for k in 5 6 7 8 9 10 11 12; do echo "  $(name $k)"; done
+echo
+echo "Open the results in QGIS and ParaView, and draw maps for a report (docs/results.md):"
+echo "  $build/tool/tarn export ugrid $run flood.nc"
+echo "  $build/tool/tarn export vtu $run flood-vtu"
+echo "  $build/tool/tarn plot $run pictures --north 54"
