@@ -75,7 +75,7 @@ std::string compressed_block(const std::string& raw) {
   uLongf len = compressBound(static_cast<uLong>(raw.size()));
   std::string z(len, '\0');
   if (compress2(reinterpret_cast<Bytef*>(z.data()), &len, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+                static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK)
     throw Stop(StopKind::Io, Channel::Messages, " zlib could not compress a VTU array");
   z.resize(len);
   const uint64_t header[4] = {1, raw.size(), raw.size(), len};
