@@ -246,11 +246,15 @@ void Writer::commit() {
   committed_ = true;
 }
 
-void write(const std::string& path, const results::Study& study, const Options& options) {
+void write(const std::string& path, const results::Study& study, const Options& options,
+           const RecordDone& done) {
   const std::vector<results::Record> recs = results::read_records(study);
   const results::Statics statics = results::read_statics(study);
   Writer w(path, study.mesh, study.wet_depth, options);
-  for (const results::Record& r : recs) w.add_record(r);
+  for (const results::Record& r : recs) {
+    w.add_record(r);
+    if (done) done(static_cast<int>(&r - recs.data()) + 1, static_cast<int>(recs.size()));
+  }
   w.set_statics(statics);
   w.commit();
 }

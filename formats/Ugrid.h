@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <string>
 
 #include "Results.h"
@@ -45,7 +46,11 @@ class Writer {
   bool committed_ = false;
 };
 
+// Called after each record written with the records done and their total.
+using RecordDone = std::function<void(int done, int total)>;
+
 // The whole export of a finished study.
-void write(const std::string& path, const results::Study& study, const Options& options);
+void write(const std::string& path, const results::Study& study, const Options& options,
+           const RecordDone& done = {});
 
 }  // namespace tarn::ugrid

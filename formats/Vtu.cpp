@@ -181,10 +181,14 @@ void Writer::write_pvd() {
   write_file(pvd_, s);
 }
 
-void write(const std::string& dir, const results::Study& study, const Options& options) {
+void write(const std::string& dir, const results::Study& study, const Options& options,
+           const RecordDone& done) {
   const std::vector<results::Record> recs = results::read_records(study);
   Writer w(dir, study.mesh, study.wet_depth, options);
-  for (const results::Record& r : recs) w.add_record(r);
+  for (const results::Record& r : recs) {
+    w.add_record(r);
+    if (done) done(static_cast<int>(&r - recs.data()) + 1, static_cast<int>(recs.size()));
+  }
   if (recs.empty()) {
     // an empty collection still names the series
     std::string s = "<?xml version=\"1.0\"?>\n<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n  <Collection>\n  </Collection>\n</VTKFile>\n";

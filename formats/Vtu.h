@@ -4,6 +4,7 @@
 // zlib-compressed, by default; text on request.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ class Writer {
 // The record as VTU text (exposed for tests).
 std::string vtu_text(const results::Mesh& mesh, const results::Record& r, double wet_depth, bool compress);
 
+// Called after each record written with the records done and their total.
+using RecordDone = std::function<void(int done, int total)>;
+
 // The whole export of a finished study.
-void write(const std::string& dir, const results::Study& study, const Options& options);
+void write(const std::string& dir, const results::Study& study, const Options& options,
+           const RecordDone& done = {});
 
 }  // namespace tarn::vtu

@@ -3,6 +3,7 @@
 
 #include "Crs.h"
 #include "Export.h"
+#include "Progress.h"
 #include "Results.h"
 #include "Stop.h"
 #ifdef TARN_HAVE_NETCDF
@@ -14,6 +15,7 @@ namespace tarn::tool {
 namespace {
 struct UgridCommand {
   StudyAndOutput where;
+  bool quiet = false;
   int epsg = 0;
 };
 }  // namespace
@@ -23,6 +25,7 @@ void add_export_ugrid(CLI::App& exp, int& status) {
   CLI::App* cmd = exp.add_subcommand("ugrid", "UGRID-1.0 NetCDF file for QGIS (mesh layer) and xarray");
   add_study_and_output(*cmd, o->where, "the NetCDF file to write");
   cmd->add_option("--epsg", o->epsg, "coordinate reference system of the mesh coordinates (EPSG code)");
+  cmd->add_flag("-q,--quiet", o->quiet, "no progress");
   cmd->footer(
       "Depth and level are fill values (-999) where a node is dry: a depth below the\n"
       "study's wet-depth threshold, or not above zero.\n"
@@ -33,7 +36,9 @@ void add_export_ugrid(CLI::App& exp, int& status) {
     crs::check_epsg(o->epsg);
 #ifdef TARN_HAVE_NETCDF
     const results::Study study = results::load_study(o->where.dir());
-    ugrid::write(o->where.out(), study, {o->epsg});
+    Progress progress(stdout, Progress::mode_for(stdout, o->quiet), "Exporting");
+    ugrid::write(o->where.out(), study, {o->epsg}, [&](int done, int total) { progress.update(double(done) / total); });
+    progress.done();
     status = 0;
 #else
     (void)status;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "Export.h"
+#include "Progress.h"
 #include "Results.h"
 #include "Vtu.h"
 
@@ -10,6 +11,7 @@ namespace tarn::tool {
 namespace {
 struct VtuCommand {
   StudyAndOutput where;
+  bool quiet = false;
   bool ascii = false;
   std::string name = "flood";
 };
@@ -21,6 +23,7 @@ void add_export_vtu(CLI::App& exp, int& status) {
   add_study_and_output(*cmd, o->where, "the folder to write into (created if missing)");
   cmd->add_flag("--ascii", o->ascii, "values as text instead of zlib-compressed binary");
   cmd->add_option("--name", o->name, "file names NAME_0001.vtu ... NAME.pvd (default: flood)");
+  cmd->add_flag("-q,--quiet", o->quiet, "no progress");
   cmd->footer(
       "Open NAME.pvd in ParaView: depth, level and bed on the points (z = bed), velocity\n"
       "and speed on the triangles; dry nodes have no depth and level (NaN).\n"
@@ -29,7 +32,9 @@ void add_export_vtu(CLI::App& exp, int& status) {
       "  tarn export vtu build/demo-run flood-vtu --ascii");
   cmd->callback([o, &status] {
     const results::Study study = results::load_study(o->where.dir());
-    vtu::write(o->where.out(), study, {!o->ascii, o->name});
+    Progress progress(stdout, Progress::mode_for(stdout, o->quiet), "Exporting");
+    vtu::write(o->where.out(), study, {!o->ascii, o->name}, [&](int done, int total) { progress.update(double(done) / total); });
+    progress.done();
     status = 0;
   });
 }
