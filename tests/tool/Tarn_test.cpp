@@ -16,8 +16,6 @@ namespace {
 
 const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression/";
 const char* const kInputs[] = {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"};
-const char* const kResults[] = {"depths.out", "maxdepth.out", "discharge.out", "velocity.out",
-                                "hvmax.out", "inundation.out", "wettimes.out"};
 
 struct Outcome {
   int status = -1;
@@ -71,9 +69,12 @@ TEST(TarnRun, SameResultsAsTarnrunAndExportsEqualAfterTheRun) {
   ASSERT_EQ(shell(d, "cd a && '" TARNRUN_PATH "'").status, 0);
   const Outcome o = run_tarn(d, "run b --ugrid during.nc --vtu during-vtu");
   ASSERT_EQ(o.status, 0) << o.err;
-  for (const char* f : kResults) EXPECT_EQ(d.read(std::string("a/") + f), d.read(std::string("b/") + f)) << f;
-  EXPECT_EQ(std::regex_replace(d.read("a/report.txt"), kStamp, "STAMP"),
-            std::regex_replace(d.read("b/report.txt"), kStamp, "STAMP"));
+  // the same bytes apart from the time stamps of the reports
+  for (const std::string f : {"depths.out", "maxdepth.out", "discharge.out", "velocity.out", "hvmax.out",
+                              "inundation.out", "wettimes.out", "report.txt"})
+    EXPECT_TRUE(std::regex_replace(d.read("a/" + f), kStamp, "STAMP") ==
+                std::regex_replace(d.read("b/" + f), kStamp, "STAMP"))
+        << f;
   // not a terminal: plain progress lines, then the summary
   EXPECT_NE(o.out.find("Simulating: 50 %\n"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find('\r'), std::string::npos);
