@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "Crs.h"
 #include "Stop.h"
 
 namespace tarn::ugrid {
@@ -91,7 +92,11 @@ Writer::Writer(std::string path, const results::Mesh& mesh, double wet_depth, co
     f.text(crs, "name", code);
     f.integer(crs, "epsg", options.epsg);
     f.text(crs, "EPSG_code", code);
-    f.text(crs, "grid_mapping_name", "projected");
+    const std::string wkt = crs::wkt(options.epsg);  // empty in a build without GDAL
+    if (!wkt.empty()) {
+      f.text(crs, "crs_wkt", wkt);
+      f.text(crs, "spatial_ref", wkt);
+    }
   }
 
   const int topo = f.var(MESH, NC_INT, {});

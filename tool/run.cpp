@@ -49,6 +49,12 @@ std::string absolute(const std::string& p) {
 }
 
 int run_study(const RunOptions& o) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.dir, ec))
+    throw Stop(StopKind::Input, Channel::Messages, " no study folder " + o.dir);
+  const std::string run_file = (std::filesystem::path(o.dir) / "mymodel.run").lexically_normal().string();
+  if (!std::filesystem::exists(run_file, ec))
+    throw Stop(StopKind::Input, Channel::Messages, " no study in " + o.dir + ": " + run_file + " is missing");
   const Progress::Mode mode = Progress::mode_for(stdout, o.quiet);
   Progress progress(stdout, mode, "Simulating");
   StepProgress steps(progress);

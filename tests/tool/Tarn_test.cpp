@@ -146,6 +146,7 @@ TEST(Tarn, BadUseIsOneClearLine) {
   } cases[] = {
       {"export ugrid nowhere out.nc", "no study folder nowhere", "out.nc"},
       {"export vtu . outv", "no study in .", "outv"},
+      {"run . --vtu outv", "no study in .: mymodel.run is missing", "outv"},
       {"export ugrid fresh out.nc", "cannot read the depth records", "out.nc"},
       {"export vtu broken outv", "depth records", "outv"},
       {"export ugrid done afile/out.nc", "cannot write the UGRID file afile/out.nc", "afile/out.nc"},
