@@ -321,3 +321,43 @@ TEST(Tarnrun, RegressionStudyMatchesItsReference) {
     EXPECT_EQ(std::regex_replace(d.read(f), kStamp, "STAMP"), std::regex_replace(expected, kStamp, "STAMP")) << f;
   }
 }
+
+// The example valley under a steady inflow: once the flow has settled, the section across
+// the valley (listed from the left bank to the right bank) records the inflow, and the
+// imposed levels at the outlet pass it out.
+TEST(Tarnrun, ExampleValleySectionRecordsTheSteadyInflow) {
+  ScratchDir d;
+  const std::string src = TARN_SOURCE_DIR "/examples/valley/";
+  for (const char* f : {"valley.msh", "run.set", "mymodel.run"})
+    std::filesystem::copy_file(src + f, d.file(f));
+  d.write("flood.evt", "1\n4 2\n6 7 8 9\n200 200\n0 1e9\n");
+  d.write("stage.bc", "1\n2 2\n3123 3124\n2.2 2.2\n0 1e9\n");
+  std::string settings = d.read("run.set");
+  settings.replace(0, settings.find('\n'), "10800. 10. 360 1");  // three hours
+  d.write("run.set", settings);
+  ASSERT_EQ(run_program(d).status, 0) << d.read("report.txt");
+  std::istringstream last(lines_of(d.read("discharge.out")).back());
+  double t, q_in, q_out, q_section;
+  ASSERT_TRUE(last >> t >> q_in >> q_out >> q_section);
+  EXPECT_EQ(t, 10800.0);
+  EXPECT_EQ(q_in, 200.0);
+  EXPECT_NEAR(q_out, 200.0, 0.01 * 200);
+  EXPECT_NEAR(q_section, 200.0, 0.02 * 200);
+}
+
+// A front the step holds back is said on standard error before the end message; the
+// result files are those of the same run without the warning's bookkeeping.
+TEST(Tarnrun, HeldBackFrontIsWarnedAboutOnStandardError) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.slope = 0.02;
+  st.hinit = 0.0;
+  st.DT = 60;
+  st.write(d);
+  const Outcome o = run_program(d);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("Warning: the wet front was held back by the time step in "
+                                                 "[0-9]+ of 60 steps; a step of [0-9.]+ s or less would let "
+                                                 "it move freely\\.\nNormal program termination\n")))
+      << o.err;
+}

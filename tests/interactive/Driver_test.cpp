@@ -393,3 +393,21 @@ TEST(run_interactive, StopFromTheCanvasEndsTheRunWithoutResults) {
   EXPECT_EQ(shell.text.lines, std::vector<std::string>{" stopped by the user"});
   expect_earlier_results(d, window_results());
 }
+
+// A front the step holds back is said in the text window once the results are written.
+TEST(run_interactive, HeldBackFrontIsWarnedAboutInTheTextWindow) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.slope = 0.02;
+  st.hinit = 0.0;
+  st.DT = 60;
+  st.write(d);
+  FakeShell shell;
+  SoftwareCanvas G(1024, 768);
+  const DriverRun r = run_in(d, shell, G);
+  EXPECT_FALSE(r.stopped.has_value());
+  ASSERT_EQ(shell.text.lines.size(), 1u);
+  EXPECT_EQ(shell.text.lines[0].rfind("Warning: the wet front was held back by the time step in ", 0), 0u)
+      << shell.text.lines[0];
+  EXPECT_EQ(lines_of(d.read("depths.out")).size(), 44u);
+}
