@@ -156,6 +156,13 @@ FreeReader& StreamTable::open_input(int unit, const std::string& name, const std
   return ref;
 }
 
+FreeReader& StreamTable::put_input(int unit, FreeReader reader) {
+  auto r = std::make_unique<FreeReader>(std::move(reader));
+  FreeReader& ref = *r;
+  inputs_[unit] = std::move(r);
+  return ref;
+}
+
 FreeReader& StreamTable::input(int unit) {
   auto it = inputs_.find(unit);
   if (it == inputs_.end())

@@ -53,6 +53,8 @@ class ResultFile {
 class StreamTable {
  public:
   FreeReader& open_input(int unit, const std::string& name, const std::string& role);
+  // An input already in memory on a stream (tests, fuzzing).
+  FreeReader& put_input(int unit, FreeReader reader);
   FreeReader& input(int unit);
   void close_input(int unit);
 

@@ -107,7 +107,7 @@ void initial_state(ModelState& s, const std::string& settings_name) {
     s.PO(e) = hm * s.UO(e);
     s.QO(e) = hm * s.VO(e);
   }
-  SECTION_LINE(s.NE, s.X, s.Y, s.TRIAN, s.NS, s.NSEZ != 0 ? s.NNS : 0, s.section);
+  SECTION_LINE(s.NE, s.X, s.Y, s.TRIAN, s.NS, s.NSEZ > 0 ? s.NNS : 0, s.section);
   output_interval(s, settings_name);
   // The record tables hold as many records as the run stores: with the record index
   // fastest, a leading dimension of LREC would touch every page of the capacity.

@@ -268,3 +268,16 @@ TEST(TimeLoop, AllocatesNothing) {
   EXPECT_EQ(calls, 50);
   EXPECT_EQ(s.IREC, 11);
 }
+
+// A negative number of section lists reads the node count and no list: there is no
+// section, and nothing reads the node list it never filled.
+TEST(TimeLoop, NegativeSectionCountMeansNoSection) {
+  ModelState s(Capacities::small(100, 200));
+  GridSpec g{.nx = 4, .ny = 3, .dx = 10, .dy = 10};
+  fill_grid(s, g);
+  s.NSEZ = -1, s.NNS = 3;  // NS left as zeros
+  prepare_study(s, {.TMAX = 100, .DT = 10, .NOUT = 5, .MODOUT = 2}, [](int) { return 0.2; });
+  run(s, {});
+  EXPECT_TRUE(s.section.TRI.empty());
+  EXPECT_EQ(s.QSECT(1), 0.0);
+}
