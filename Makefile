@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 REL := build/release
 SAN := build/asan
-CTEST := ctest --output-on-failure -j $(JOBS) --timeout 600
+# LC_ALL=C: no test depends on the machine's locale (the locale test sets its own).
+CTEST := LC_ALL=C ctest --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: deps release asan check test demo clean
 
