@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "BatchDriver.h"
+#include "support/Child.h"
+#include "support/StopScenarios.h"
 #include "support/StudyFiles.h"
 
 using namespace tarn;
@@ -24,27 +25,21 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs the tarnrun program in folder d; with interrupt_ms > 0, sends it SIGINT after
-// that many milliseconds.
-Outcome run_program(const ScratchDir& d, const std::string& prefix = "", int interrupt_ms = 0) {
-  const std::string cmd = prefix + "cd '" + d.path() + "' && { '" TARNRUN_PATH
-                          "' > console.txt 2> errors.txt & p=$!; echo $p > pid.txt; wait $p; }";
-  std::thread killer;
-  if (interrupt_ms > 0)
-    killer = std::thread([&] {
-      std::string pid;
-      for (int k = 0; k < 500 && pid.empty(); ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pid = d.read("pid.txt");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_ms));
-      if (!pid.empty()) kill(std::atoi(pid.c_str()), SIGINT);
-    });
+// Runs the tarnrun program in folder d; with interrupt set, sends it SIGINT once its
+// time loop has begun. file_size_limit: bytes per file, as ulimit -f sets it.
+Outcome run_program(const ScratchDir& d, long file_size_limit = -1, bool interrupt = false) {
   Outcome o;
-  const int rc = std::system(cmd.c_str());
-  if (killer.joinable()) killer.join();
-  std::filesystem::remove(d.file("pid.txt"));
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  {
+    Child p({.dir = d.path(), .program = TARNRUN_PATH, .out = "console.txt", .err = "errors.txt",
+             .file_size_limit = file_size_limit});
+    if (interrupt) {
+      const bool looping = p.wait_for([&] { return d.read("console.txt").find("Inizio simulazione") != std::string::npos; });
+      EXPECT_TRUE(looping && !p.ended()) << "the run did not reach its time loop";
+      p.signal(SIGINT);
+    }
+    EXPECT_TRUE(p.wait()) << "tarnrun did not end";
+    o.status = p.exit_code();
+  }
   o.out = d.read("console.txt");
   o.err = d.read("errors.txt");
   std::filesystem::remove(d.file("console.txt"));
@@ -75,8 +70,9 @@ Outcome run_library(const ScratchDir& d, const Capacities& caps = Capacities::ba
 
 const std::regex kStamp(R"(Calculation (start :|end   :) [ 1-3][0-9]/[01][0-9]/[0-9]{4} [ 12][0-9]:[0-5][0-9]:[0-5][0-9])");
 
-// Every line of a file has the given width.
-void expect_widths(const std::vector<std::string>& lines, size_t width, const char* file) {
+// A file of COUNT lines, each of the given width.
+void expect_lines(const std::vector<std::string>& lines, size_t count, size_t width, const char* file) {
+  EXPECT_EQ(lines.size(), count) << file;
   for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), width) << file << " line " << k + 1;
 }
 
@@ -114,37 +110,34 @@ TEST(Tarnrun, NormalRunFilesLayoutsAndConsole) {
   EXPECT_EQ(report[14], " No simulation errors reported");
 
   auto depths = lines_of(d.read("depths.out"));
+  expect_lines(depths, 44, 36 + 2 * 15, "depths");
   ASSERT_EQ(depths.size(), 44u);
-  expect_widths(depths, 36 + 2 * 15, "depths");
   EXPECT_EQ(depths[11].substr(0, 36), "    12            0.0           10.0");
-  expect_widths(lines_of(d.read("maxdepth.out")), 66, "maxdepth");
+  expect_lines(lines_of(d.read("maxdepth.out")), 44, 66, "maxdepth");
   auto discharge = lines_of(d.read("discharge.out"));
+  expect_lines(discharge, 2, 48, "discharge");
   ASSERT_EQ(discharge.size(), 2u);
-  expect_widths(discharge, 48, "discharge");
   EXPECT_EQ(discharge[0].substr(0, 12), "    3600.000");
   EXPECT_EQ(discharge[1].substr(0, 24), "    7200.000       1.400");  // 2 + 5400 * (1 - 2) / 9000
-  auto velocity = lines_of(d.read("velocity.out"));
-  ASSERT_EQ(velocity.size(), 60u);
-  expect_widths(velocity, 36 + 4 * 15, "velocity");
+  expect_lines(lines_of(d.read("velocity.out")), 60, 36 + 4 * 15, "velocity");
   for (const char* f : {"hvmax.out", "wettimes.out"}) {
     auto l = lines_of(d.read(f));
     ASSERT_GE(l.size(), 5u);
     if (std::string(f) == "hvmax.out") {
       EXPECT_EQ(l[1], " TARN Simulation Maximum water depth-velocity products");
       EXPECT_TRUE(std::regex_match(l[3], kStamp));
-      EXPECT_EQ(l.size(), 65u);
-      expect_widths({l.begin() + 5, l.end()}, 60, f);
+      expect_lines({l.begin() + 5, l.end()}, 60, 60, f);
     } else {
-      EXPECT_EQ(l.size(), 60u);
-      expect_widths(l, 60, f);
+      expect_lines(l, 60, 60, f);
       // wet in every step: first wet at the end of step 1, last at the end of the run
       EXPECT_EQ(l[0].substr(36), "      10.000    7200.000");
     }
   }
   auto inundation = lines_of(d.read("inundation.out"));
   EXPECT_EQ(inundation[1], " TARN Simulation                     Inundation period");
+  ASSERT_GE(inundation.size(), 5u);
+  expect_lines({inundation.begin() + 5, inundation.end()}, 60, 48, "inundation");
   ASSERT_EQ(inundation.size(), 65u);
-  expect_widths({inundation.begin() + 5, inundation.end()}, 48, "inundation");
   EXPECT_EQ(inundation[5].substr(36), "    7200.000");
 }
 
@@ -156,8 +149,8 @@ TEST(Tarnrun, ZeroRecordRun) {
   Outcome o = run_program(d);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, " Caricamento dati....\n Inizio simulazione....\n Scrittura dei risultati...\n");
-  expect_widths(lines_of(d.read("depths.out")), 36, "depths");
-  expect_widths(lines_of(d.read("velocity.out")), 36, "velocity");
+  expect_lines(lines_of(d.read("depths.out")), 44, 36, "depths");
+  expect_lines(lines_of(d.read("velocity.out")), 60, 36, "velocity");
   EXPECT_EQ(d.read("discharge.out"), "");
   EXPECT_EQ(lines_of(d.read("maxdepth.out")).size(), 44u);
   auto wet = lines_of(d.read("wettimes.out"));
@@ -184,72 +177,29 @@ TEST(Tarnrun, ProgressLinesOfADayInHourlyRecords) {
 }
 
 TEST(Tarnrun, StopsLeaveEarlierResultsWhole) {
-  struct Case {
-    const char* name;
-    std::function<void(ScratchDir&, ChannelStudy&, Capacities&)> setup;
-    int status;
-    std::string out_has, report_has, err_has;
-  };
-  auto edit = [](ScratchDir& d, const char* file, const std::string& from, const std::string& to) {
-    std::string t = d.read(file);
-    size_t p = t.find(from);
-    ASSERT_NE(p, std::string::npos) << from;
-    d.write(file, t.replace(p, from.size(), to));
-  };
-  const std::vector<Case> cases = {
-      {"nodes", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LN = 40; }, 1, "", "\n INCREASE LN\n", "Run stopped: INCREASE LN"},
-      {"triangles", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LE = 59; }, 1, "", "\n INCREASE LE\n", ""},
-      {"inflow rows", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LBN = 3; }, 1, "", "\n INCREASE LBN\n", ""},
-      {"added nodes",
-       [&](ScratchDir& d, ChannelStudy&, Capacities& c) {
-         c.LNZ = 1;
-         edit(d, "mesh.dat", "0 0 10 0\n", "0 0 10 11\n");
-         edit(d, "mesh.dat", "0 10 10 0\n", "0 10 10 12\n");
-       },
-       1, "\n INCREASE LNZ\n", "", ""},
-      {"matrix entries", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LX = 100; }, 1, "", "\n  INCREASE LX\n", ""},
-      {"row blocks", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.N1 = 3; }, 1, "  AUMENTARE N1 \n", "", ""},
-      {"clockwise",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) { edit(d, "mesh.dat", "2 13 12 1 0", "2 12 13 1 0"); },
-       1, "", "\n  TRIANGOLO  2  ORARIO\n -50\n", ""},
-      {"missing mesh",
-       [](ScratchDir& d, ChannelStudy&, Capacities&) { std::filesystem::remove(d.file("mesh.dat")); },
-       1, " cannot open the mesh file mesh.dat (stream 3): No such file or directory\n", "", ""},
-      {"bad value",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) { edit(d, "settings.dat", "1 0.04", "1 0.04x"); },
-       1, "", " settings.dat (settings file, stream 5), line 2, column 3: expected a real number (roughness coefficient of class 1), found \"0.04x\"\n", ""},
-      {"mass balance",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) {
-         // one more node that no triangle uses, fed by its own inflow group
-         edit(d, "mesh.dat", "44 60", "45 60");
-         edit(d, "mesh.dat", "100 30 9.9 0\n", "100 30 9.9 0\n200 200 9 0\n");
-         edit(d, "settings.dat", "0.0\n0.3\n", "0.0\n0.3\n0.3\n");
-         edit(d, "event.dat", "1\n4 4", "2\n1 2\n45\n1 1\n0 9999\n4 4");
-       },
-       2, "Calculation end   : ", "\n\n BILANCIO DI MASSA NON SODDISFATTO\n", "Run-time error\n"},
-      {"result names an input",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) {
-         edit(d, "mymodel.run", "velocity.out", "./event.dat");
-       },
-       1, " mymodel.run, line 8: the velocity records file ./event.dat is the flood event file (line 2); a result must not overwrite it\n", "", ""},
-  };
-  for (const Case& c : cases) {
+  for (const StopScenario& c : stop_scenarios()) {
     SCOPED_TRACE(c.name);
     ScratchDir d;
-    ChannelStudy st;
-    st.write(d);
+    ChannelStudy().write(d);
     write_earlier_results(d, batch_results());
-    const std::string event = d.read("event.dat");
     Capacities caps = Capacities::batch();
-    c.setup(d, st, caps);
-    if (caps.N1 != 35 && caps.LX == Capacities::batch().LX) caps.LX = caps.LN * caps.N1;
+    c.setup(d, caps);
     const std::string event_before = d.read("event.dat");
     Outcome o = run_library(d, caps);
-    EXPECT_EQ(o.status, c.status);
-    EXPECT_NE(o.out.find(c.out_has), std::string::npos) << o.out;
-    EXPECT_NE(d.read("report.txt").find(c.report_has), std::string::npos) << d.read("report.txt");
-    EXPECT_NE(o.err.find(c.err_has), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("Normal program termination"), std::string::npos);
+    EXPECT_EQ(o.status, c.kind == StopKind::MassBalance ? 2 : 1);
+    // the message where it belongs, its lines together and in order
+    const std::string where = c.tarnrun_console ? o.out : d.read("report.txt");
+    EXPECT_NE(("\n" + where).find("\n" + text_block(c.lines)), std::string::npos) << where;
+    if (c.kind == StopKind::MassBalance) {
+      EXPECT_NE(o.out.find("Calculation end   : "), std::string::npos) << o.out;
+      EXPECT_EQ(o.err, "Run-time error\n");
+    } else {
+      std::string why;
+      for (const std::string& l : c.lines)
+        if (!l.empty() && l != " ") why = l;
+      EXPECT_EQ(o.err, "Run stopped:" + why + "\n");
+    }
+    EXPECT_EQ(has_divergence_message(lines_of(o.out)), c.diverging_solve) << o.out;
     EXPECT_EQ(d.read("event.dat"), event_before);
     expect_earlier_results(d, batch_results());
   }
@@ -285,18 +235,21 @@ TEST(Tarnrun, InterruptAndFullDiskLeaveEarlierResults) {
     st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
     st.write(d);
     write_earlier_results(d, batch_results());
-    Outcome o = run_program(d, "", 500);
+    Outcome o = run_program(d, -1, true);
     EXPECT_EQ(o.status, 128 + SIGINT);
     EXPECT_NE(d.read("report.txt").find(" run interrupted by signal 2"), std::string::npos);
     expect_earlier_results(d, batch_results());
   }
-  {
+  // 2 KiB per file: the first result fails as it is written; 4 KiB: only the velocity
+  // records (5.8 KiB) fail, when their buffer is flushed after the others are written
+  for (long limit : {2048L, 4096L}) {
+    SCOPED_TRACE(limit);
     ScratchDir d;
     ChannelStudy st;
     st.TMAX = 7200;
     st.write(d);
     write_earlier_results(d, batch_results());
-    Outcome o = run_program(d, "ulimit -f 4; ");  // 4 KiB per file
+    Outcome o = run_program(d, limit);
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(d.read("report.txt").find("cannot write the"), std::string::npos) << d.read("report.txt");
     expect_earlier_results(d, batch_results());
