@@ -142,7 +142,7 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
     }
   const double imbalance = std::fabs(s.VDIR + s.VIN - s.DVOL);
   if (imbalance > stats.max_imbalance) stats.max_imbalance = imbalance;
-  if (!(imbalance <= MASS_TOLERANCE))  // a balance that is not a number fails too
+  if (!mass_balance_holds(s.VDIR, s.VIN, s.DVOL))
     throw Stop(StopKind::MassBalance, Channel::Messages, list_line("BILANCIO DI MASSA NON SODDISFATTO"));
 
   // 7-11. records

@@ -2,6 +2,7 @@
 // interpolated inflows and imposed levels, mass balance, records and node maxima.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,12 @@
 namespace tarn {
 
 constexpr double MASS_TOLERANCE = 1e-7;  // m3 per step
+
+// The mass balance of a step: |VDIR + VIN - DVOL| within the tolerance. An imbalance that
+// is not a number fails.
+inline bool mass_balance_holds(double VDIR, double VIN, double DVOL) {
+  return std::fabs(VDIR + VIN - DVOL) <= MASS_TOLERANCE;
+}
 
 // Value of row i of a hydrograph table at TIME: linear between the first pair of points
 // (j, j+1), j = 1..COUNT, that brackets TIME (zero-length intervals are skipped). A TIME
