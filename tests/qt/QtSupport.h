@@ -110,9 +110,11 @@ inline void write_bank_study(const ScratchDir& d, double TMAX = 1800) {
   std::vector<std::string> mesh = lines_of(wide.mesh());
   for (int n = bank + 1; n <= wide.nx * wide.ny; ++n) {
     std::istringstream in(mesh[static_cast<size_t>(n)]);
+    in.imbue(std::locale::classic());
     double x, y, z;
     in >> x >> y >> z;
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << x << " " << y << " " << z + 2 << " 0";
     mesh[static_cast<size_t>(n)] = out.str();
   }
