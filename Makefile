@@ -4,7 +4,8 @@ REL := build/release
 SAN := build/asan
 FUZZ := build/fuzz
 FUZZ_SECONDS ?= 600
-CTEST := ctest --output-on-failure -j $(JOBS) --timeout 600
+# LC_ALL=C: no test depends on the machine's locale (the locale test sets its own).
+CTEST := LC_ALL=C ctest --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: deps release asan fuzz-build fuzz check test demo clean
 

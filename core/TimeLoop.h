@@ -2,6 +2,7 @@
 // interpolated inflows and imposed levels, mass balance, records and node maxima.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -eu
 PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev fonts-liberation xvfb xauth time clang libclang-rt-14-dev valgrind"
+qt6-base-dev fonts-liberation xvfb xauth time locales clang libclang-rt-14-dev valgrind"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
