@@ -2,9 +2,12 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 REL := build/release
 SAN := build/asan
-CTEST := ctest --output-on-failure -j $(JOBS) --timeout 600
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 600
+# LC_ALL=C: no test depends on the machine's locale (the locale test sets its own).
+CTEST := LC_ALL=C ctest --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: deps release asan check test demo clean
+.PHONY: deps release asan fuzz-build fuzz check test demo clean
 
 deps:
 	@./tools/install-deps.sh
@@ -17,10 +20,21 @@ asan: deps
 	@cmake -S . -B $(SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARN_SANITIZE=ON -DTARN_WITH_GUI=OFF >/dev/null
 	@cmake --build $(SAN) -j $(JOBS)
 
-# Every test in the release build, then again under AddressSanitizer + UBSan.
-check: release asan
+# The core and its libFuzzer targets, built with clang.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTARN_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS)
+
+# Every fuzz target for FUZZ_SECONDS (default 10 minutes each).
+fuzz: fuzz-build
+	./tools/run-fuzz.sh $(FUZZ) $(FUZZ_SECONDS)
+
+# Every test in the release build, then again under AddressSanitizer + UBSan, then a few
+# seconds of each fuzz target.
+check: release asan fuzz-build
 	cd $(REL) && $(CTEST)
 	cd $(SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
+	./tools/run-fuzz.sh $(FUZZ) 5
 
 test: release
 	cd $(REL) && $(CTEST)

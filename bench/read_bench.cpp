@@ -1,8 +1,10 @@
 // Reading a study at full capacity (75,000 nodes, 145,000 triangles, an initial state
 // for all), and the peak memory of a small study read and run in the same capacities.
 #include <benchmark/benchmark.h>
+
 #include <sys/resource.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,11 +35,18 @@ const test::ScratchDir& full_study() {
     std::ofstream m(d.file("mesh.dat"));
     m << nx * ny << " " << ne << "\n";
     char buf[128];
+    auto fixed = [&](char* p, double v, int d) {
+      p = std::to_chars(p, buf + sizeof buf, v, std::chars_format::fixed, d).ptr;
+      *p++ = ' ';
+      return p;
+    };
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) {
-        std::snprintf(buf, sizeof buf, "%.2f %.2f %.3f %s\n", 10.0 * i, 10.0 * j,
-                      100 - 0.001 * i + 0.0003 * j, (i % 97 == 0 && j % 7 == 0) ? "101.5" : "0");
-        m << buf;
+        char* p = fixed(buf, 10.0 * i, 2);
+        p = fixed(p, 10.0 * j, 2);
+        p = fixed(p, 100 - 0.001 * i + 0.0003 * j, 3);
+        m.write(buf, p - buf);
+        m << ((i % 97 == 0 && j % 7 == 0) ? "101.5" : "0") << "\n";
       }
     int e = 0;
     for (int j = 0; j < ny - 1 && e < ne; ++j)

@@ -2,7 +2,6 @@
 #include "FixedFormat.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace tarn {
@@ -36,21 +35,36 @@ void putA(std::string& out, std::string_view s, int w) {
 }
 
 void putI(std::string& out, long long v, int w, int m) {
-  char buf[48];
-  unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
-  int n = std::snprintf(buf, sizeof buf, "%s%0*llu", v < 0 ? "-" : "", m > 0 ? m : 1, a);
+  // sign, then at least m digits (zero-padded)
+  char digits[24];
+  const unsigned long long a = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : v;
+  const auto r = std::to_chars(digits, digits + sizeof digits, a);
+  const size_t nd = static_cast<size_t>(r.ptr - digits);
+  char buf[72];
+  size_t n = 0;
+  if (v < 0) buf[n++] = '-';
+  const size_t want = m > 0 ? static_cast<size_t>(m < 48 ? m : 48) : 1;
+  for (size_t k = nd; k < want; ++k) buf[n++] = '0';
+  std::memcpy(buf + n, digits, nd);
+  n += nd;
   if (m == 0 && v == 0) n = 0;  // Iw.0 of zero is all blanks
-  right(out, std::string_view(buf, static_cast<size_t>(n)), w);
+  right(out, std::string_view(buf, n), w);
 }
+
+// Fixed and scientific digits come from std::to_chars with a precision: exact, rounded
+// from the binary value with ties to even, and independent of the C and C++ locales.
+static constexpr size_t DIGITS_BUF = 512;  // 309 integer digits of the largest double, and more
 
 void putF(std::string& out, double v, int w, int d) {
   if (non_finite(out, v, w)) return;
-  char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%.*f", d, v);
-  std::string_view s(buf, static_cast<size_t>(n));
+  char buf[DIGITS_BUF + 1];
+  const auto r = std::to_chars(buf, buf + DIGITS_BUF, v, std::chars_format::fixed, d > 0 ? d : 0);
+  if (r.ec != std::errc()) return stars(out, w);  // longer than any field
+  size_t n = static_cast<size_t>(r.ptr - buf);
+  std::string_view s(buf, n);
   if (v == 0.0 && std::signbit(v)) s.remove_prefix(1);  // -0.0 prints as zero
-  if (d == 0) {
-    // Fortran shows the point: "4." ; printf gives "4"
+  if (d <= 0) {
+    // the point is always shown: "4."
     buf[n] = '.';
     s = std::string_view(s.data(), s.size() + 1);
   }
@@ -69,24 +83,31 @@ void putF(std::string& out, double v, int w, int d) {
 
 void putE(std::string& out, double v, int w, int d) {
   if (non_finite(out, v, w)) return;
-  // printf's d.ddde+XX with d significant digits gives 0.dddE(XX+1)
-  char digits[400];
+  // d.ddde+XX with d significant digits gives 0.dddE(XX+1)
+  char digits[DIGITS_BUF];
   int nd = 0;
   int e = 0;
   bool neg = false;
+  if (d < 0) d = 0;
+  if (d > 400) d = 400;
   if (v == 0.0) {
     for (; nd < d; ++nd) digits[nd] = '0';
   } else {
-    char buf[420];
-    std::snprintf(buf, sizeof buf, "%.*e", d > 0 ? d - 1 : 0, v);
+    char buf[DIGITS_BUF];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d > 0 ? d - 1 : 0);
+    if (r.ec != std::errc()) return stars(out, w);
     const char* p = buf;
     neg = *p == '-';
     if (neg) ++p;
-    for (; *p && *p != 'e'; ++p)
+    for (; p < r.ptr && *p != 'e'; ++p)
       if (*p >= '0' && *p <= '9' && nd < d) digits[nd++] = *p;
-    e = std::atoi(p + 1) + 1;
+    // exponent: e, sign, two or three digits
+    const bool eneg = p + 1 < r.ptr && p[1] == '-';
+    int x = 0;
+    for (const char* q = p + 2; q < r.ptr; ++q) x = x * 10 + (*q - '0');
+    e = (eneg ? -x : x) + 1;
   }
-  char s[480];
+  char s[DIGITS_BUF + 16];
   int n = 0;
   if (neg) s[n++] = '-';
   const int zero_at = n;
@@ -95,10 +116,11 @@ void putE(std::string& out, double v, int w, int d) {
   std::memcpy(s + n, digits, static_cast<size_t>(nd));
   n += nd;
   const int ae = e < 0 ? -e : e;
-  if (ae <= 99)
-    n += std::snprintf(s + n, 8, "E%c%02d", e < 0 ? '-' : '+', ae);
-  else
-    n += std::snprintf(s + n, 8, "%c%03d", e < 0 ? '-' : '+', ae);
+  if (ae <= 99) s[n++] = 'E';
+  s[n++] = e < 0 ? '-' : '+';
+  if (ae > 99) s[n++] = static_cast<char>('0' + ae / 100);
+  s[n++] = static_cast<char>('0' + ae / 10 % 10);
+  s[n++] = static_cast<char>('0' + ae % 10);
   std::string_view sv(s, static_cast<size_t>(n));
   if (n > w) {
     // drop the optional leading zero before giving up

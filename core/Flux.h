@@ -1,20 +1,39 @@
 // Discharge through the control section.
 #pragma once
 
+#include <vector>
+
 #include "Array.h"
 
 namespace tarn {
 
-// Lists, once at start-up, the triangles with a vertex among the section nodes NS, in
-// the order of the section nodes and then of the triangles, each once. EL must hold NE
-// entries. Returns their number.
-int SECTION_ELEMENTS(int NE, Array2<const int> TRIAN, Array1<const int> NS, int NNS,
-                     Array1<int> EL);
+// The control section as the straight segments between its nodes, in their listed
+// order, cut into pieces that each lie in one triangle: piece p of a segment from P to
+// Q covering the parameters ta..tb (of P + t (Q - P)) in triangle TRI[p] adds
+// WX[p] PO + WY[p] QO to the discharge, with WX = -(Qy - Py)(tb - ta) w and
+// WY = (Qx - Px)(tb - ta) w. A piece along an edge between two triangles is shared
+// between them (w = 1/2 each); elsewhere w = 1. Parts of a segment outside the mesh
+// have no piece.
+struct SectionLine {
+  std::vector<int> TRI;
+  std::vector<double> WX, WY;
+  void clear() {
+    TRI.clear();
+    WX.clear();
+    WY.clear();
+  }
+};
 
-// QS = flux of the section through the median-dual cell boundaries of its nodes, over
-// the NEL triangles of EL. Nothing is done when NSEZ <= 0.
-void IDROGRAMMI(Array1<const double> X, Array1<const double> Y, Array2<const int> TRIAN,
-                Array1<const double> PO, Array1<const double> QO, int NSEZ, double& QS,
-                Array1<const int> NS, int NNS, Array1<const int> EL, int NEL);
+// Start-up only: the pieces of the section NS(1..NNS) over the NE triangles.
+void SECTION_LINE(int NE, Array1<const double> X, Array1<const double> Y, Array2<const int> TRIAN,
+                  Array1<const int> NS, int NNS, SectionLine& LINE);
+
+// QS = the discharge (m3/s) that crosses the section line in the step, from the unit
+// discharges PO, QO of the triangles it crosses: positive for flow from the right-hand
+// side of the walk NS(1) -> NS(NNS) to its left-hand side, that is downstream when the
+// nodes are listed from the left bank to the right bank (looking downstream). Nothing is
+// done when NSEZ <= 0.
+void IDROGRAMMI(Array1<const double> PO, Array1<const double> QO, int NSEZ, double& QS,
+                const SectionLine& LINE);
 
 }  // namespace tarn

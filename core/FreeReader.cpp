@@ -5,7 +5,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,9 +12,21 @@
 namespace tarn {
 
 std::string What::str() const {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, text, a, b);
-  return buf;
+  // each "%lld" takes the next of a and b, in decimal
+  std::string out;
+  const long long args[2] = {a, b};
+  int next = 0;
+  for (const char* p = text; *p;) {
+    if (std::strncmp(p, "%lld", 4) == 0 && next < 2) {
+      char buf[24];
+      const auto r = std::to_chars(buf, buf + sizeof buf, args[next++]);
+      out.append(buf, r.ptr);
+      p += 4;
+    } else {
+      out += *p++;
+    }
+  }
+  return out;
 }
 
 FreeReader::FreeReader(std::string name, std::string role, int unit, std::string contents)

@@ -14,7 +14,7 @@
 namespace tarn {
 
 // Description of the value being read, formatted only when an error is reported:
-// What{"vertex %d of triangle %d", 2, 7}.
+// What{"vertex %lld of triangle %lld", 2, 7}.
 struct What {
   const char* text;
   long long a = 0;

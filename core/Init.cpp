@@ -102,9 +102,7 @@ ResultFile::ResultFile(std::string target, std::string role, int unit)
   }
 }
 
-ResultFile::~ResultFile() {
-  if (f_) abandon();
-}
+ResultFile::~ResultFile() { abandon(); }
 
 void ResultFile::write_failed(int err) {
   std::string t = target_;
@@ -121,6 +119,11 @@ void ResultFile::line(std::string_view text) {
 }
 
 void ResultFile::commit() {
+  finish();
+  publish();
+}
+
+void ResultFile::finish() {
   if (!f_) return;
   errno = 0;
   if (std::fflush(f_) != 0 || std::ferror(f_)) write_failed(errno ? errno : EIO);
@@ -133,6 +136,12 @@ void ResultFile::commit() {
     throw Stop(StopKind::Io, Channel::Messages,
                " cannot write the " + role_ + " " + target_ + ": " + std::strerror(err));
   }
+  finished_ = true;
+}
+
+void ResultFile::publish() {
+  if (!finished_) return;
+  finished_ = false;
   if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     unlink(temp_.c_str());
@@ -147,10 +156,21 @@ void ResultFile::abandon() {
     f_ = nullptr;
     unlink(temp_.c_str());
   }
+  if (finished_) {  // written in full, not yet renamed
+    finished_ = false;
+    unlink(temp_.c_str());
+  }
 }
 
 FreeReader& StreamTable::open_input(int unit, const std::string& name, const std::string& role) {
   auto r = std::make_unique<FreeReader>(FreeReader::open(name, role, unit));
+  FreeReader& ref = *r;
+  inputs_[unit] = std::move(r);
+  return ref;
+}
+
+FreeReader& StreamTable::put_input(int unit, FreeReader reader) {
+  auto r = std::make_unique<FreeReader>(std::move(reader));
   FreeReader& ref = *r;
   inputs_[unit] = std::move(r);
   return ref;
@@ -180,7 +200,11 @@ ResultFile& StreamTable::result(int unit) {
 }
 
 void StreamTable::commit_results() {
-  for (auto& [unit, r] : results_) r->commit();
+  // every file written out in full before any is renamed: a write error (a full disk, a
+  // file-size limit) that only shows when the buffers are flushed leaves every earlier
+  // result as it was
+  for (auto& [unit, r] : results_) r->finish();
+  for (auto& [unit, r] : results_) r->publish();
 }
 
 void StreamTable::abandon_results() {

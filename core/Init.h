@@ -37,7 +37,11 @@ class ResultFile {
   ResultFile& operator=(const ResultFile&) = delete;
 
   void line(std::string_view text);  // one line, newline added
-  void commit();
+  void commit();  // finish(), then publish()
+  // Writes the temporary file out and closes it; a write error stops the run.
+  void finish();
+  // Renames the finished temporary file into place.
+  void publish();
   void abandon();
   const std::string& target() const { return target_; }
   const std::string& temp() const { return temp_; }
@@ -47,19 +51,23 @@ class ResultFile {
   std::string target_, role_, temp_;
   int unit_;
   std::FILE* f_ = nullptr;
+  bool finished_ = false;  // closed in full, not yet renamed
 };
 
 // Stream number -> open file.
 class StreamTable {
  public:
   FreeReader& open_input(int unit, const std::string& name, const std::string& role);
+  // An input already in memory on a stream (tests, fuzzing).
+  FreeReader& put_input(int unit, FreeReader reader);
   FreeReader& input(int unit);
   void close_input(int unit);
 
   ResultFile& open_result(int unit, const std::string& name, const std::string& role);
   ResultFile& result(int unit);
   bool has_result(int unit) const { return results_.count(unit) != 0; }
-  // Renames every result into place (in stream order) / removes every temporary file.
+  // Writes every result out in full, then renames each into place (in stream order) /
+  // removes every temporary file.
   void commit_results();
   void abandon_results();
 

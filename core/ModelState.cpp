@@ -37,6 +37,7 @@ ModelState::ModelState(const Capacities& caps) : cap(caps) {
   WB = s.vec<double>(LN);
   WR = s.vec<double>(LN);
   WP = s.vec<double>(LN);
+  storage_level = s.vec<double>(LN);
   TOPOL = s.vec<int>(LN + 1);
   ID = s.vec<int>(cap.LDIR);
 
@@ -81,7 +82,6 @@ ModelState::ModelState(const Capacities& caps) : cap(caps) {
 
   MAN = s.vec<double>(cap.LMAN);
   NS = s.vec<int>(cap.LNS);
-  EL = s.vec<int>(LE);
   BOUNDHE = s.vec<double>(cap.NCMAX);
 
   QIN = s.vec<double>(cap.LREC);

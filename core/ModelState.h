@@ -11,6 +11,7 @@
 
 #include "Array.h"
 #include "Capacities.h"
+#include "Flux.h"
 
 namespace tarn {
 
@@ -77,6 +78,7 @@ struct ModelState {
   Array1<double> SOL;       // solution of the linear system (m)
   Array1<double> RES;       // residual; exchanged discharge at imposed nodes (m3/s)
   Array1<double> WB, WR, WP;  // solver work vectors: product, residual, direction
+  Array1<double> storage_level;  // level at which crest vertices take their storage (m)
   Array1<int> TOPOL;        // row starts of the pattern (LN + 1)
   Array1<int> ID;           // node list of the stage group being read (LDIR)
 
@@ -113,8 +115,7 @@ struct ModelState {
   // Settings.
   Array1<double> MAN;          // roughness coefficient per class (LMAN)
   Array1<int> NS;              // control-section nodes (LNS)
-  Array1<int> EL;              // triangles touching the control section (LE)
-  int NEL = 0;                 // entries of EL in use
+  SectionLine section;         // the control section cut into pieces, one per triangle crossed
   Array1<double> BOUNDHE;      // depth class bounds (NCMAX)
 
   // Output records, record index fastest.

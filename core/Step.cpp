@@ -1,13 +1,15 @@
 // One time step of the flow solver.
 #include "Step.h"
 
+#include <cmath>
+
 #include "Funcs.h"
 #include "Mesh.h"
 #include "Rout.h"
 
 namespace tarn {
 
-void ASSEMBLE(ModelState& s) {
+void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
   const int NN = s.NN, NE = s.NE, NTERM = s.NTERM;
   const double DT = s.DT;
   for (int p = 1; p <= NTERM; ++p) s.COEF3(p) = 0;
@@ -41,7 +43,10 @@ void ASSEMBLE(ModelState& s) {
       const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
       const int kb = k % 3 + 1, kc = kb % 3 + 1;
       const int nb = s.TRIAN(kb, e), nc = s.TRIAN(kc, e);
-      const bool wet = wet_vertex(n, kz, s.HO(n), s.Z(kz));
+      // a vertex on a crest takes its storage at the level of the pass (see SOLVE_STEP)
+      const bool settle = AT_STORAGE_LEVEL && kz != n;
+      const double level = settle ? s.storage_level(n) : s.HO(n);
+      const bool wet = wet_vertex(n, kz, level, s.Z(kz));
       const int p1 = s.TOPOL(n), p2 = s.TOPOL(n + 1) - 1;
       for (int p = p1; p <= p2; ++p) {
         const int c = s.JA(p);
@@ -55,7 +60,14 @@ void ASSEMBLE(ModelState& s) {
             s.COEF3(p) += SHX(k) * SHX(kc) * AREA * ELEMX + SHY(k) * SHY(kc) * AREA * ELEMY;
         }
       }
-      if (wet) s.BOT(n) += s.HO(n) * AREA / DT / 3.0;
+      if (settle) {
+        // the volume held above the crest at HO, taken back to the piece of the storage
+        // line on which the level of the pass lies
+        const double held = crest_depth(s.HO(n), s.Z(kz));
+        s.BOT(n) += AREA / 3.0 * (wet ? held + s.Z(kz) : held) / DT;
+      } else if (wet) {
+        s.BOT(n) += s.HO(n) * AREA / DT / 3.0;
+      }
       if (ICODE == 3 && IFLAG == 1) s.BOT(n) += F(k);
       if (ICODE == 1) s.BOT(n) += AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
     }
@@ -105,8 +117,11 @@ void RESIDUALS(ModelState& s) {
   }
 }
 
-int SOLVE_STEP(ModelState& s, LineSink& CON) {
-  ASSEMBLE(s);
+namespace {
+
+// Assembly, imposed levels and solution for the new levels HN.
+int solve_levels(ModelState& s, bool at_storage_level, LineSink& CON) {
+  ASSEMBLE(s, at_storage_level);
   IMPOSE_LEVELS(s);
   for (int i = 1; i <= s.NN; ++i) s.TENOTI(i) = s.BOT(i);
   DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, CON);
@@ -114,9 +129,74 @@ int SOLVE_STEP(ModelState& s, LineSink& CON) {
   const int iter = DGRADM(s.NN, s.SOL, s.BOT, s.WB, s.WR, s.WP, s.TOPOL, s.JA, s.COEF3, s.LRIGA,
                           s.TENOTI, CON);
   for (int i = 1; i <= s.NN; ++i) s.HN(i) = s.SOL(i);
+  return iter;
+}
+
+// True when some crest vertex lies on the other side of its crest at HN than at the
+// level its storage was taken at (HO in the first pass, storage_level after).
+bool crest_crossed(const ModelState& s, bool at_storage_level) {
+  for (int e = 1; e <= s.NE; ++e) {
+    if (s.TRIAN(5, e) == 0) continue;
+    for (int k = 1; k <= 3; ++k) {
+      const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+      if (kz == n) continue;
+      const double taken = at_storage_level ? s.storage_level(n) : s.HO(n);
+      if (wet_vertex(n, kz, taken, s.Z(kz)) != wet_vertex(n, kz, s.HN(n), s.Z(kz))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Storage at a crest. A vertex that stands on the ground of an added node holds water
+// only above that ground: one third of the triangle's area times the depth above the
+// crest, and nothing while the level is below it. This volume is a broken line in the
+// level, so the storage of the step cannot be a single constant: a step that takes it at
+// the old level (nothing while the old level is below the crest) and ends above the
+// crest has filled a volume it never paid for, and a step that falls from above the
+// crest to below it releases more than was held. Either way water is made.
+//
+// The step therefore settles the storage: after the first solve, every crest vertex
+// whose new level lies on the other side of its crest than the level its storage was
+// taken at is solved again with its storage taken at the new level, the right-hand side
+// holding the volume actually held at the old level (Newton's method on the broken
+// line). When no crest vertex changes side any more, the volume the solve assumed at
+// every vertex is the volume actually held there, and the step makes no water. A crest
+// that the water does not reach keeps no storage and its partly wet triangles pass no
+// water through it, so a dry crest still holds the water back.
+int SOLVE_STEP(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
+  int iter = solve_levels(s, false, CON);
+  bool at_storage_level = false;
+  int pass = 0;
+  while (pass < STORAGE_PASSES && crest_crossed(s, at_storage_level)) {
+    for (int i = 1; i <= s.NN; ++i) s.storage_level(i) = s.HN(i);
+    at_storage_level = true;
+    iter += solve_levels(s, true, CON);
+    ++pass;
+  }
+  if (STORAGE_SOLVES) *STORAGE_SOLVES = pass;
   UPDATE_DISCHARGES(s);
   RESIDUALS(s);
   return iter;
+}
+
+double stored_volume_change(const ModelState& s, double* LEVEL_VOLUME) {
+  double DVOL = 0, level_volume = 0;
+  for (int e = 1; e <= s.NE; ++e)
+    for (int k = 1; k <= 3; ++k) {
+      const int n = s.TRIAN(k, e), m = NODO(k, s.TRIANZ, s.TRIAN, e);
+      if (LEVEL_VOLUME) level_volume += std::fabs(s.HN(n)) * s.AREA(e) / 3;
+      const bool wet_old = wet_vertex(n, m, s.HO(n), s.Z(m));
+      if (m != n && wet_old != wet_vertex(n, m, s.HN(n), s.Z(m))) {
+        // the level crossed the crest: only the water above it counts
+        DVOL += (crest_depth(s.HN(n), s.Z(m)) - crest_depth(s.HO(n), s.Z(m))) * s.AREA(e) / 3;
+      } else if (wet_old) {
+        DVOL += (s.HN(n) - s.HO(n)) * s.AREA(e) / 3;
+      }
+    }
+  if (LEVEL_VOLUME) *LEVEL_VOLUME = level_volume;
+  return DVOL;
 }
 
 }  // namespace tarn

@@ -15,10 +15,16 @@ inline bool wet_vertex(int n, int m, double level, double ground) {
   return m == n || !(level < ground);
 }
 
+// Volume held at a vertex that stands on the ground of an added node (a crest), per unit
+// of its lumped area (one third of the triangle): the depth above that ground, never
+// below zero.
+inline double crest_depth(double level, double ground) { return level > ground ? level - ground : 0.0; }
+
 // Steps 1-3: clears COEF3, RES, BOT; element laws of every triangle, lumped storage of
 // the wet vertices, stiffness of wet elements, explicit discharge of partly wet ones;
-// point inflows.
-void ASSEMBLE(ModelState& s);
+// point inflows. With AT_STORAGE_LEVEL the vertices on a crest take their storage at
+// s.storage_level instead of HO (see SOLVE_STEP).
+void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL = false);
 // Step 4: saves the diagonal and right-hand side of every imposed row, then pins them.
 void IMPOSE_LEVELS(ModelState& s);
 // Steps 7-8: PO, QO from the new gradient of every triangle; DHDT.
@@ -26,7 +32,19 @@ void UPDATE_DISCHARGES(ModelState& s);
 // Steps 9-10: restores the imposed rows; RES = COEF3 * HN - TENOTI.
 void RESIDUALS(ModelState& s);
 
-// The whole step from HO to HN, PO, QO, DHDT, RES. Returns the solver's passes.
-int SOLVE_STEP(ModelState& s, LineSink& CON);
+// Largest number of extra solves a step makes to settle the storage of crest vertices.
+constexpr int STORAGE_PASSES = 20;
+
+// The whole step from HO to HN, PO, QO, DHDT, RES. Returns the solver's passes;
+// STORAGE_SOLVES, when given, receives the number of extra solves that settled the
+// storage of crest vertices.
+int SOLVE_STEP(ModelState& s, LineSink& CON, int* STORAGE_SOLVES = nullptr);
+
+// Change of the volume held at the vertices of every triangle from HO to HN (m3): the
+// lumped storage of each vertex, where a vertex on a crest holds only the water above
+// its crest. LEVEL_VOLUME, when given, receives the volume under the new water surfaces
+// measured from the datum, sum of |HN| AREA / 3 over the vertices (m3): the size of the
+// numbers the step's solve works with.
+double stored_volume_change(const ModelState& s, double* LEVEL_VOLUME = nullptr);
 
 }  // namespace tarn

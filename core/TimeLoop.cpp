@@ -2,6 +2,7 @@
 #include "TimeLoop.h"
 
 #include <cmath>
+#include <limits>
 
 #include "FixedFormat.h"
 #include "Flux.h"
@@ -27,6 +28,16 @@ double hydrograph(Array2<const double> T, Array2<const double> V, int i, int COU
   if (last > cap) last = cap;
   if (last < 1) return 0.0;
   return TIME > T(i, last) ? V(i, last) : V(i, 1);
+}
+
+double mass_tolerance(double LEVEL_VOLUME) {
+  const double scaled = 4096 * std::numeric_limits<double>::epsilon() * LEVEL_VOLUME;
+  // levels that are not finite earn no allowance
+  return scaled > MASS_TOLERANCE && std::isfinite(scaled) ? scaled : MASS_TOLERANCE;
+}
+
+bool mass_balance_holds(double VDIR, double VIN, double DVOL, double LEVEL_VOLUME) {
+  return std::fabs(VDIR + VIN - DVOL) <= mass_tolerance(LEVEL_VOLUME);
 }
 
 namespace {
@@ -96,7 +107,7 @@ void initial_state(ModelState& s, const std::string& settings_name) {
     s.PO(e) = hm * s.UO(e);
     s.QO(e) = hm * s.VO(e);
   }
-  s.NEL = SECTION_ELEMENTS(s.NE, s.TRIAN, s.NS, s.NSEZ != 0 ? s.NNS : 0, s.EL);
+  SECTION_LINE(s.NE, s.X, s.Y, s.TRIAN, s.NS, s.NSEZ > 0 ? s.NNS : 0, s.section);
   output_interval(s, settings_name);
   // The record tables hold as many records as the run stores: with the record index
   // fastest, a leading dimension of LREC would touch every page of the capacity.
@@ -125,7 +136,10 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   for (int i = 1; i <= s.NDIR; ++i)
     s.HDIR(s.IDIR(i)) = hydrograph(s.TD, s.HD, i, npd, s.stage_points(i), s.TIME);
   // 5. assembly and solution
-  const int passes = SOLVE_STEP(s, CON);
+  int storage_solves = 0;
+  const int passes = SOLVE_STEP(s, CON, &storage_solves);
+  stats.storage_solves += storage_solves;
+  if (storage_solves > stats.max_storage_solves) stats.max_storage_solves = storage_solves;
   stats.passes += passes;
   if (passes > stats.max_passes) stats.max_passes = passes;
 
@@ -134,16 +148,14 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   for (int i = 1; i <= s.NDIR; ++i) s.VDIR += s.RES(s.IDIR(i)) * s.DT;
   s.VIN = 0;
   for (int i = 1; i <= s.NBN; ++i) s.VIN += s.FLUSSO_IN(i) * s.DT;
-  s.DVOL = 0;
-  for (int e = 1; e <= NE; ++e)
-    for (int k = 1; k <= 3; ++k) {
-      const int n = s.TRIAN(k, e), m = NODO(k, s.TRIANZ, s.TRIAN, e);
-      if (wet_vertex(n, m, s.HO(n), s.Z(m))) s.DVOL += (s.HN(n) - s.HO(n)) * s.AREA(e) / 3;
-    }
+  double level_volume = 0;
+  s.DVOL = stored_volume_change(s, &level_volume);
   const double imbalance = std::fabs(s.VDIR + s.VIN - s.DVOL);
   if (imbalance > stats.max_imbalance) stats.max_imbalance = imbalance;
-  if (!(imbalance <= MASS_TOLERANCE))  // a balance that is not a number fails too
+  if (!mass_balance_holds(s.VDIR, s.VIN, s.DVOL, level_volume))
     throw Stop(StopKind::MassBalance, Channel::Messages, list_line("BILANCIO DI MASSA NON SODDISFATTO"));
+
+  if (front_held_back(s, stats.front_free_dt)) ++stats.front_held_steps;
 
   // 7-11. records
   const bool output = s.KSTEP % s.NOUT == 0;
@@ -157,9 +169,9 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   }
   s.QTOT = 0;
   for (int i = 1; i <= s.NBN; ++i) s.QTOT += s.FLUSSO_IN(i);
-  IDROGRAMMI(s.X, s.Y, s.TRIAN, s.PO, s.QO, s.NSEZ, s.QS, s.NS, s.NNS, s.EL, s.NEL);
+  IDROGRAMMI(s.PO, s.QO, s.NSEZ, s.QS, s.section);
   if (output) {
-    s.QSECT(r) = -0.5 * s.QS;
+    s.QSECT(r) = s.QS;
     for (int i = 1; i <= NN; ++i) s.H(r, i) = s.HN(i) - s.Z(i);
     for (int e = 1; e <= NE; ++e) {
       VETTORI(e, s.PO(e), s.QO(e), s.HN, s.TRIAN, s.ANG, s.VEC, s.Z);
@@ -175,6 +187,69 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   if (act.per_step) act.per_step(s);
   // 14. new levels become old
   for (int i = 1; i <= NN; ++i) s.HO(i) = s.HN(i);
+}
+
+namespace {
+
+// Depth of vertex k of triangle e at the levels H: above its own ground, or above the
+// crest for a vertex on an added node (never below zero there).
+inline double vertex_depth(const ModelState& s, Array1<const double> H, int k, int e) {
+  const int n = s.TRIAN(k, e), m = NODO(k, s.TRIANZ, s.TRIAN, e);
+  return m == n ? H(n) - s.Z(n) : crest_depth(H(n), s.Z(m));
+}
+
+}  // namespace
+
+bool front_held_back(const ModelState& s, double& FREE_DT) {
+  constexpr double DRY = 0.001;  // mean depth (m) at or below which a triangle carries nothing
+  constexpr double third = 0.3333333333333333;
+  bool held = false;
+  for (int e = 1; e <= s.NE; ++e) {
+    const double hm = vertex_depth(s, s.HO, 1, e) * third + vertex_depth(s, s.HO, 2, e) * third +
+                      vertex_depth(s, s.HO, 3, e) * third;
+    if (hm > DRY) continue;  // it carried water in the step: no front here
+    const double n = s.MAN(s.TRIAN(4, e));
+    if (!(n > 0)) continue;
+    for (int a = 1; a <= 3; ++a) {
+      const double d = vertex_depth(s, s.HN, a, e);
+      if (!(d > DRY)) continue;
+      const int u = s.TRIAN(a, e);
+      for (int b = 1; b <= 3; ++b) {
+        if (b == a || vertex_depth(s, s.HN, b, e) > 0) continue;
+        const int v = s.TRIAN(b, e), g = NODO(b, s.TRIANZ, s.TRIAN, e);
+        const double drop = s.HN(u) - s.Z(g);  // water surface at u over the ground at v
+        if (!(drop > 0)) continue;
+        // Manning's speed of the water at u running down to v through the triangle
+        const double dist = std::hypot(s.X(v) - s.X(u), s.Y(v) - s.Y(u));
+        const double speed = std::cbrt(d * d) * std::sqrt(drop / dist) / n;
+        if (speed * s.DT > dist) {
+          held = true;
+          if (dist / speed < FREE_DT) FREE_DT = dist / speed;
+        }
+      }
+    }
+  }
+  return held;
+}
+
+std::string front_warning(const LoopStats& stats, int NSTEP) {
+  if (stats.front_held_steps == 0) return {};
+  // the free step rounded down: whole seconds, or two significant digits below 1 s
+  double dt = stats.front_free_dt;
+  if (dt >= 1) {
+    dt = std::floor(dt);
+  } else if (dt > 0) {
+    const double unit = std::pow(10.0, std::floor(std::log10(dt)) - 1);
+    dt = std::floor(dt / unit) * unit;
+  }
+  std::string text = "Warning: the wet front was held back by the time step in ";
+  put_item(text, stats.front_held_steps);
+  text += " of ";
+  put_item(text, NSTEP);
+  text += " steps; a step of ";
+  put_item(text, dt);
+  text += " s or less would let it move freely.";
+  return text;
 }
 
 LoopStats TIME_LOOP(ModelState& s, LineSink& CON, const LoopActions& act) {

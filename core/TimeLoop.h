@@ -2,7 +2,9 @@
 // interpolated inflows and imposed levels, mass balance, records and node maxima.
 #pragma once
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "ModelState.h"
@@ -10,7 +12,20 @@
 
 namespace tarn {
 
-constexpr double MASS_TOLERANCE = 1e-7;  // m3 per step
+constexpr double MASS_TOLERANCE = 1e-7;  // m3 per step, the least the balance allows
+
+// Imbalance a step may show: MASS_TOLERANCE, or 4096 ulps of LEVEL_VOLUME (the volume
+// under the new water surfaces measured from the datum, see stored_volume_change),
+// whichever is larger. The solve resolves the levels to within a few ulps of the
+// volumes its right-hand side holds, so round-off grows with the size of the study and
+// the height of its water surfaces; measured, it stays below 250 ulps of LEVEL_VOLUME
+// (300,000 nodes under 10 m of water at 1,500 m). A real fault (water fed to a node that
+// no triangle stores it in, water made at a crest) is many orders above it.
+double mass_tolerance(double LEVEL_VOLUME);
+
+// The step's balance: true when |VDIR + VIN - DVOL| is within the tolerance above; a
+// balance that is not a number fails.
+bool mass_balance_holds(double VDIR, double VIN, double DVOL, double LEVEL_VOLUME);
 
 // Value of row i of a hydrograph table at TIME: linear between the first pair of points
 // (j, j+1), j = 1..COUNT, that brackets TIME (zero-length intervals are skipped). A TIME
@@ -38,7 +53,26 @@ struct LoopStats {
   long long passes = 0;      // conjugate-gradient passes of all steps
   int max_passes = 0;
   double max_imbalance = 0;  // largest |VDIR + VIN - DVOL| (m3)
+  long long storage_solves = 0;  // extra solves that settled the storage of crest vertices
+  int max_storage_solves = 0;
+  int front_held_steps = 0;      // steps in which the step held the wet front back
+  double front_free_dt = std::numeric_limits<double>::infinity();  // largest step that would not (s)
 };
+
+// The wet front moves at most one triangle per step: a triangle that is dry at the start
+// of the step carries no water, whatever the levels around it. Looks, after the step, at
+// every such triangle with a vertex u under water and a dry vertex v below the water
+// surface at u: when water of the depth at u, running down to the ground at v at
+// Manning's speed with the triangle's roughness, would have covered the distance within
+// the step, v would have received water but could not. Returns true when that happened
+// somewhere, and lowers FREE_DT to the step that would have let it move freely (distance
+// over that speed).
+bool front_held_back(const ModelState& s, double& FREE_DT);
+
+// The end-of-run warning of a run whose front was held back, or an empty text:
+// "Warning: the wet front was held back by the time step in 812 of 8640 steps; a step of
+// 4 s or less would let it move freely."
+std::string front_warning(const LoopStats& stats, int NSTEP);
 
 // One step KSTEP (1..NSTEP) of the loop. A failed mass balance stops the run.
 void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& stats);

@@ -94,6 +94,8 @@ DriverRun run_interactive(win::Shell& SHELL, win::Graphics& G, const Capacities&
     OUTPUT(streams, m.NN, m.NE, m.X, m.Y, m.Z, m.XG, m.YG, m.QIN, m.QDIR, m.QOUT, m.QSECT, m.QUIV1,
            m.QUIV2, m.H, m.HGT, m.IREC, m.NSTEP, m.NOUT, m.DT, 0, m.NSEZ, caps.LREC);
     streams.commit_results();
+    const std::string warning = front_warning(run.stats, m.NSTEP);
+    if (!warning.empty()) CON.line(warning);
   } catch (const Stop& stop) {
     streams.abandon_results();
     for (const StopLine& l : stop.lines()) CON.line(l.text);

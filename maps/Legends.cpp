@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -209,9 +209,9 @@ void OUTTIME(win::Graphics& G, int KSTEP, int NSTEP, double TIME, int ICOL, int 
   double t = std::trunc(TIME);
   if (t == 0) t = 0.0;  // no "-0"
   char num[400], back[64];
-  const int n = std::snprintf(num, sizeof num, "%.0f", t);
-  const size_t k = std::min<size_t>(
-      scratch("time.tmp", std::string_view(num, n > 0 ? static_cast<size_t>(n) : 0), back, sizeof back), 6);
+  const auto r = std::to_chars(num, num + sizeof num, t, std::chars_format::fixed, 0);
+  const size_t n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - num) : 0;
+  const size_t k = std::min<size_t>(scratch("time.tmp", std::string_view(num, n), back, sizeof back), 6);
   const Field field("Simulation time:  ", std::string_view(back, k), "  s");
 
   erase_field(G, field.view(), 20, 200, 40);

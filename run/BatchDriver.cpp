@@ -165,6 +165,8 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     if (st.status == 1.0) report.line(list_line("No simulation errors reported"));
     if (std::fflush(report_file.get()) != 0 || std::ferror(report_file.get()))
       throw Stop(StopKind::Io, Channel::Messages, " cannot write the run report " + F[11]);
+    const std::string warning = front_warning(run.stats, m.NSTEP);
+    if (!warning.empty()) std::fprintf(err, "%s\n", warning.c_str());
     if (observer) observer->finished(m, st);
     std::fputs("Normal program termination\n", err);
     run.status = EXIT_NORMAL;

@@ -975,7 +975,10 @@ class Study:
         self.stage = [i for i in lasts if self.nodes[i].kind == 'bed']
         # The section list: the line's nodes within SECTION_HALF of the
         # centreline, which spans the flooded width at the peak there.
+        # Listed from the left bank to the right bank (looking downstream), so
+        # that the recorded discharge is positive downstream.
         sec = [i for i in self.section if abs(self.nodes[i].n) <= SECTION_HALF]
+        sec.sort(key=lambda i: -self.nodes[i].n)
         touching = [t for t in self.tris if any(i in sec for i in t)]
         if len(sec) > SECTION_MAX_NODES or len(touching) > SECTION_MAX_TRIANGLES:
             raise SystemExit('control section: %d nodes, %d triangles'

@@ -206,7 +206,9 @@ void QtCanvas::set_exit_behaviour(int behaviour) { exit_.store(behaviour); }
 void QtCanvas::present() {
   std::unique_lock lk(m_);
   if (paused_ && !stop_) copy_back();  // the map the run is held at
+  held_ = paused_ && !stop_;
   resume_.wait(lk, [&] { return !paused_ || stop_; });
+  held_ = false;
   if (stop_)
     throw Stop(StopKind::Interrupted, Channel::Messages,
                " simulation stopped before its end: no result file was written");
@@ -225,6 +227,11 @@ void QtCanvas::set_paused(bool paused) {
 bool QtCanvas::paused() const {
   std::lock_guard lk(m_);
   return paused_;
+}
+
+bool QtCanvas::held() const {
+  std::lock_guard lk(m_);
+  return held_;
 }
 
 void QtCanvas::request_stop() {

@@ -67,6 +67,8 @@ class QtCanvas final : public Graphics {
   int exit_behaviour() const { return exit_.load(); }
   void set_paused(bool paused);
   bool paused() const;
+  // The drawing thread waits in a paused present().
+  bool held() const;
   // The next present() (or the one waiting in a pause) throws a Stop of kind Interrupted.
   void request_stop();
   bool stop_requested() const;
@@ -104,7 +106,7 @@ class QtCanvas final : public Graphics {
   mutable std::mutex m_;
   std::condition_variable resume_;
   QImage front_;
-  bool paused_ = false, stop_ = false;
+  bool paused_ = false, stop_ = false, held_ = false;
   bool wanted_ = true;  // the window thread has taken the front image
   std::atomic<uint64_t> presents_{0}, version_{0};
   std::atomic<int> exit_{1};  // ask, until the first map update says otherwise

@@ -4,14 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "BatchDriver.h"
+#include "support/Child.h"
+#include "support/StopScenarios.h"
 #include "support/StudyFiles.h"
 
 using namespace tarn;
@@ -24,27 +26,21 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs the tarnrun program in folder d; with interrupt_ms > 0, sends it SIGINT after
-// that many milliseconds.
-Outcome run_program(const ScratchDir& d, const std::string& prefix = "", int interrupt_ms = 0) {
-  const std::string cmd = prefix + "cd '" + d.path() + "' && { '" TARNRUN_PATH
-                          "' > console.txt 2> errors.txt & p=$!; echo $p > pid.txt; wait $p; }";
-  std::thread killer;
-  if (interrupt_ms > 0)
-    killer = std::thread([&] {
-      std::string pid;
-      for (int k = 0; k < 500 && pid.empty(); ++k) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        pid = d.read("pid.txt");
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(interrupt_ms));
-      if (!pid.empty()) kill(std::atoi(pid.c_str()), SIGINT);
-    });
+// Runs the tarnrun program in folder d; with interrupt set, sends it SIGINT once its
+// time loop has begun. file_size_limit: bytes per file, as ulimit -f sets it.
+Outcome run_program(const ScratchDir& d, long file_size_limit = -1, bool interrupt = false) {
   Outcome o;
-  const int rc = std::system(cmd.c_str());
-  if (killer.joinable()) killer.join();
-  std::filesystem::remove(d.file("pid.txt"));
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  {
+    Child p({.dir = d.path(), .program = TARNRUN_PATH, .out = "console.txt", .err = "errors.txt",
+             .file_size_limit = file_size_limit});
+    if (interrupt) {
+      const bool looping = p.wait_for([&] { return d.read("console.txt").find("Inizio simulazione") != std::string::npos; });
+      EXPECT_TRUE(looping && !p.ended()) << "the run did not reach its time loop";
+      p.signal(SIGINT);
+    }
+    EXPECT_TRUE(p.wait()) << "tarnrun did not end";
+    o.status = p.exit_code();
+  }
   o.out = d.read("console.txt");
   o.err = d.read("errors.txt");
   std::filesystem::remove(d.file("console.txt"));
@@ -75,11 +71,40 @@ Outcome run_library(const ScratchDir& d, const Capacities& caps = Capacities::ba
 
 const std::regex kStamp(R"(Calculation (start :|end   :) [ 1-3][0-9]/[01][0-9]/[0-9]{4} [ 12][0-9]:[0-5][0-9]:[0-5][0-9])");
 
-// Every line of a file has the given width.
-void expect_widths(const std::vector<std::string>& lines, size_t width, const char* file) {
+// A file of COUNT lines, each of the given width.
+void expect_lines(const std::vector<std::string>& lines, size_t count, size_t width, const char* file) {
+  EXPECT_EQ(lines.size(), count) << file;
   for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k].size(), width) << file << " line " << k + 1;
 }
 
+
+// The blank-separated fields of each line.
+std::vector<std::vector<std::string>> fields(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& l : lines_of(text)) {
+    std::istringstream in(l);
+    rows.emplace_back();
+    for (std::string f; in >> f;) rows.back().push_back(f);
+  }
+  return rows;
+}
+
+// A field's number (C conventions, E exponents).
+double number(const std::string& f) {
+  double v = 0;
+  const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+  EXPECT_TRUE(r.ec == std::errc() && r.ptr == f.data() + f.size()) << "not a number: " << f;
+  return v;
+}
+
+const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression/";
+
+// Runs tarnrun on a copy of the regression study in d; returns its exit status.
+int run_regression_study(const ScratchDir& d) {
+  for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
+    std::filesystem::copy_file(kRegression + f, d.file(f));
+  return run_program(d).status;
+}
 
 }  // namespace
 
@@ -114,37 +139,34 @@ TEST(Tarnrun, NormalRunFilesLayoutsAndConsole) {
   EXPECT_EQ(report[14], " No simulation errors reported");
 
   auto depths = lines_of(d.read("depths.out"));
+  expect_lines(depths, 44, 36 + 2 * 15, "depths");
   ASSERT_EQ(depths.size(), 44u);
-  expect_widths(depths, 36 + 2 * 15, "depths");
   EXPECT_EQ(depths[11].substr(0, 36), "    12            0.0           10.0");
-  expect_widths(lines_of(d.read("maxdepth.out")), 66, "maxdepth");
+  expect_lines(lines_of(d.read("maxdepth.out")), 44, 66, "maxdepth");
   auto discharge = lines_of(d.read("discharge.out"));
+  expect_lines(discharge, 2, 48, "discharge");
   ASSERT_EQ(discharge.size(), 2u);
-  expect_widths(discharge, 48, "discharge");
   EXPECT_EQ(discharge[0].substr(0, 12), "    3600.000");
   EXPECT_EQ(discharge[1].substr(0, 24), "    7200.000       1.400");  // 2 + 5400 * (1 - 2) / 9000
-  auto velocity = lines_of(d.read("velocity.out"));
-  ASSERT_EQ(velocity.size(), 60u);
-  expect_widths(velocity, 36 + 4 * 15, "velocity");
+  expect_lines(lines_of(d.read("velocity.out")), 60, 36 + 4 * 15, "velocity");
   for (const char* f : {"hvmax.out", "wettimes.out"}) {
     auto l = lines_of(d.read(f));
     ASSERT_GE(l.size(), 5u);
     if (std::string(f) == "hvmax.out") {
       EXPECT_EQ(l[1], " TARN Simulation Maximum water depth-velocity products");
       EXPECT_TRUE(std::regex_match(l[3], kStamp));
-      EXPECT_EQ(l.size(), 65u);
-      expect_widths({l.begin() + 5, l.end()}, 60, f);
+      expect_lines({l.begin() + 5, l.end()}, 60, 60, f);
     } else {
-      EXPECT_EQ(l.size(), 60u);
-      expect_widths(l, 60, f);
+      expect_lines(l, 60, 60, f);
       // wet in every step: first wet at the end of step 1, last at the end of the run
       EXPECT_EQ(l[0].substr(36), "      10.000    7200.000");
     }
   }
   auto inundation = lines_of(d.read("inundation.out"));
   EXPECT_EQ(inundation[1], " TARN Simulation                     Inundation period");
+  ASSERT_GE(inundation.size(), 5u);
+  expect_lines({inundation.begin() + 5, inundation.end()}, 60, 48, "inundation");
   ASSERT_EQ(inundation.size(), 65u);
-  expect_widths({inundation.begin() + 5, inundation.end()}, 48, "inundation");
   EXPECT_EQ(inundation[5].substr(36), "    7200.000");
 }
 
@@ -156,8 +178,8 @@ TEST(Tarnrun, ZeroRecordRun) {
   Outcome o = run_program(d);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, " Caricamento dati....\n Inizio simulazione....\n Scrittura dei risultati...\n");
-  expect_widths(lines_of(d.read("depths.out")), 36, "depths");
-  expect_widths(lines_of(d.read("velocity.out")), 36, "velocity");
+  expect_lines(lines_of(d.read("depths.out")), 44, 36, "depths");
+  expect_lines(lines_of(d.read("velocity.out")), 60, 36, "velocity");
   EXPECT_EQ(d.read("discharge.out"), "");
   EXPECT_EQ(lines_of(d.read("maxdepth.out")).size(), 44u);
   auto wet = lines_of(d.read("wettimes.out"));
@@ -184,72 +206,29 @@ TEST(Tarnrun, ProgressLinesOfADayInHourlyRecords) {
 }
 
 TEST(Tarnrun, StopsLeaveEarlierResultsWhole) {
-  struct Case {
-    const char* name;
-    std::function<void(ScratchDir&, ChannelStudy&, Capacities&)> setup;
-    int status;
-    std::string out_has, report_has, err_has;
-  };
-  auto edit = [](ScratchDir& d, const char* file, const std::string& from, const std::string& to) {
-    std::string t = d.read(file);
-    size_t p = t.find(from);
-    ASSERT_NE(p, std::string::npos) << from;
-    d.write(file, t.replace(p, from.size(), to));
-  };
-  const std::vector<Case> cases = {
-      {"nodes", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LN = 40; }, 1, "", "\n INCREASE LN\n", "Run stopped: INCREASE LN"},
-      {"triangles", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LE = 59; }, 1, "", "\n INCREASE LE\n", ""},
-      {"inflow rows", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LBN = 3; }, 1, "", "\n INCREASE LBN\n", ""},
-      {"added nodes",
-       [&](ScratchDir& d, ChannelStudy&, Capacities& c) {
-         c.LNZ = 1;
-         edit(d, "mesh.dat", "0 0 10 0\n", "0 0 10 11\n");
-         edit(d, "mesh.dat", "0 10 10 0\n", "0 10 10 12\n");
-       },
-       1, "\n INCREASE LNZ\n", "", ""},
-      {"matrix entries", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.LX = 100; }, 1, "", "\n  INCREASE LX\n", ""},
-      {"row blocks", [](ScratchDir&, ChannelStudy&, Capacities& c) { c.N1 = 3; }, 1, "  AUMENTARE N1 \n", "", ""},
-      {"clockwise",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) { edit(d, "mesh.dat", "2 13 12 1 0", "2 12 13 1 0"); },
-       1, "", "\n  TRIANGOLO  2  ORARIO\n -50\n", ""},
-      {"missing mesh",
-       [](ScratchDir& d, ChannelStudy&, Capacities&) { std::filesystem::remove(d.file("mesh.dat")); },
-       1, " cannot open the mesh file mesh.dat (stream 3): No such file or directory\n", "", ""},
-      {"bad value",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) { edit(d, "settings.dat", "1 0.04", "1 0.04x"); },
-       1, "", " settings.dat (settings file, stream 5), line 2, column 3: expected a real number (roughness coefficient of class 1), found \"0.04x\"\n", ""},
-      {"mass balance",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) {
-         // one more node that no triangle uses, fed by its own inflow group
-         edit(d, "mesh.dat", "44 60", "45 60");
-         edit(d, "mesh.dat", "100 30 9.9 0\n", "100 30 9.9 0\n200 200 9 0\n");
-         edit(d, "settings.dat", "0.0\n0.3\n", "0.0\n0.3\n0.3\n");
-         edit(d, "event.dat", "1\n4 4", "2\n1 2\n45\n1 1\n0 9999\n4 4");
-       },
-       2, "Calculation end   : ", "\n\n BILANCIO DI MASSA NON SODDISFATTO\n", "Run-time error\n"},
-      {"result names an input",
-       [&](ScratchDir& d, ChannelStudy&, Capacities&) {
-         edit(d, "mymodel.run", "velocity.out", "./event.dat");
-       },
-       1, " mymodel.run, line 8: the velocity records file ./event.dat is the flood event file (line 2); a result must not overwrite it\n", "", ""},
-  };
-  for (const Case& c : cases) {
+  for (const StopScenario& c : stop_scenarios()) {
     SCOPED_TRACE(c.name);
     ScratchDir d;
-    ChannelStudy st;
-    st.write(d);
+    ChannelStudy().write(d);
     write_earlier_results(d, batch_results());
-    const std::string event = d.read("event.dat");
     Capacities caps = Capacities::batch();
-    c.setup(d, st, caps);
-    if (caps.N1 != 35 && caps.LX == Capacities::batch().LX) caps.LX = caps.LN * caps.N1;
+    c.setup(d, caps);
     const std::string event_before = d.read("event.dat");
     Outcome o = run_library(d, caps);
-    EXPECT_EQ(o.status, c.status);
-    EXPECT_NE(o.out.find(c.out_has), std::string::npos) << o.out;
-    EXPECT_NE(d.read("report.txt").find(c.report_has), std::string::npos) << d.read("report.txt");
-    EXPECT_NE(o.err.find(c.err_has), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("Normal program termination"), std::string::npos);
+    EXPECT_EQ(o.status, c.kind == StopKind::MassBalance ? 2 : 1);
+    // the message where it belongs, its lines together and in order
+    const std::string where = c.tarnrun_console ? o.out : d.read("report.txt");
+    EXPECT_NE(("\n" + where).find("\n" + text_block(c.lines)), std::string::npos) << where;
+    if (c.kind == StopKind::MassBalance) {
+      EXPECT_NE(o.out.find("Calculation end   : "), std::string::npos) << o.out;
+      EXPECT_EQ(o.err, "Run-time error\n");
+    } else {
+      std::string why;
+      for (const std::string& l : c.lines)
+        if (!l.empty() && l != " ") why = l;
+      EXPECT_EQ(o.err, "Run stopped:" + why + "\n");
+    }
+    EXPECT_EQ(has_divergence_message(lines_of(o.out)), c.diverging_solve) << o.out;
     EXPECT_EQ(d.read("event.dat"), event_before);
     expect_earlier_results(d, batch_results());
   }
@@ -285,39 +264,137 @@ TEST(Tarnrun, InterruptAndFullDiskLeaveEarlierResults) {
     st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
     st.write(d);
     write_earlier_results(d, batch_results());
-    Outcome o = run_program(d, "", 500);
+    Outcome o = run_program(d, -1, true);
     EXPECT_EQ(o.status, 128 + SIGINT);
     EXPECT_NE(d.read("report.txt").find(" run interrupted by signal 2"), std::string::npos);
     expect_earlier_results(d, batch_results());
   }
-  {
+  // 2 KiB per file: the first result fails as it is written; 4 KiB: only the velocity
+  // records (5.8 KiB) fail, when their buffer is flushed after the others are written
+  for (long limit : {2048L, 4096L}) {
+    SCOPED_TRACE(limit);
     ScratchDir d;
     ChannelStudy st;
     st.TMAX = 7200;
     st.write(d);
     write_earlier_results(d, batch_results());
-    Outcome o = run_program(d, "ulimit -f 4; ");  // 4 KiB per file
+    Outcome o = run_program(d, limit);
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(d.read("report.txt").find("cannot write the"), std::string::npos) << d.read("report.txt");
     expect_earlier_results(d, batch_results());
   }
 }
 
-// A small study with a levee on second-level nodes, two roughness classes, a wet/dry
-// front, a rising inflow and a stage hydrograph, against reference results checked by
-// hand and regenerated by tools/update-reference.sh. The comparison is exact apart from
-// the time stamps: the arithmetic is fixed in order and free of contraction, so the same
-// libm gives the same digits.
-TEST(Tarnrun, RegressionStudyMatchesItsReference) {
+// A small study with a levee on second-level nodes, low along its downstream third, two
+// roughness classes, a wet/dry front, a rising inflow and a stage hydrograph, against
+// reference results read by a person and regenerated by tools/update-reference.sh. The
+// comparison is exact apart from the time stamps: the arithmetic is fixed in order and
+// free of contraction, so the same libm gives the same digits.
+TEST(RegressionStudy, MatchesItsReference) {
   ScratchDir d;
-  const std::string src = TARN_SOURCE_DIR "/tests/batch/regression/";
-  for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
-    std::filesystem::copy_file(src + f, d.file(f));
-  ASSERT_EQ(run_program(d).status, 0);
+  ASSERT_EQ(run_regression_study(d), 0);
   for (const char* f : {"depths.out", "maxdepth.out", "discharge.out", "velocity.out", "hvmax.out",
                         "inundation.out", "wettimes.out", "report.txt"}) {
-    std::ifstream in(src + "expected/" + f, std::ios::binary);
+    std::ifstream in(kRegression + "expected/" + f, std::ios::binary);
     const std::string expected(std::istreambuf_iterator<char>(in), {});
     EXPECT_EQ(std::regex_replace(d.read(f), kStamp, "STAMP"), std::regex_replace(expected, kStamp, "STAMP")) << f;
   }
+}
+
+// The example valley under a steady inflow: once the flow has settled, the section across
+// the valley (listed from the left bank to the right bank) records the inflow, and the
+// imposed levels at the outlet pass it out.
+TEST(Tarnrun, ExampleValleySectionRecordsTheSteadyInflow) {
+  ScratchDir d;
+  const std::string src = TARN_SOURCE_DIR "/examples/valley/";
+  for (const char* f : {"valley.msh", "run.set", "mymodel.run"})
+    std::filesystem::copy_file(src + f, d.file(f));
+  d.write("flood.evt", "1\n4 2\n6 7 8 9\n200 200\n0 1e9\n");
+  d.write("stage.bc", "1\n2 2\n3123 3124\n2.2 2.2\n0 1e9\n");
+  std::string settings = d.read("run.set");
+  settings.replace(0, settings.find('\n'), "10800. 10. 360 1");  // three hours
+  d.write("run.set", settings);
+  ASSERT_EQ(run_program(d).status, 0) << d.read("report.txt");
+  std::istringstream last(lines_of(d.read("discharge.out")).back());
+  double t, q_in, q_out, q_section;
+  ASSERT_TRUE(last >> t >> q_in >> q_out >> q_section);
+  EXPECT_EQ(t, 10800.0);
+  EXPECT_EQ(q_in, 200.0);
+  EXPECT_NEAR(q_out, 200.0, 0.01 * 200);
+  EXPECT_NEAR(q_section, 200.0, 0.02 * 200);
+}
+
+// A front the step holds back is said on standard error before the end message; the
+// result files are those of the same run without the warning's bookkeeping.
+TEST(Tarnrun, HeldBackFrontIsWarnedAboutOnStandardError) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.slope = 0.02;
+  st.hinit = 0.0;
+  st.DT = 60;
+  st.write(d);
+  const Outcome o = run_program(d);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(std::regex_match(o.err, std::regex("Warning: the wet front was held back by the time step in "
+                                                 "[0-9]+ of 60 steps; a step of [0-9.]+ s or less would let "
+                                                 "it move freely\\.\nNormal program termination\n")))
+      << o.err;
+}
+
+// Checks of the same study that do not rest on the reference files.
+TEST(RegressionStudy, InflowSeriesAndImposedDepthsAsDerivedByHand) {
+  ScratchDir d;
+  ASSERT_EQ(run_regression_study(d), 0);
+  // a record every 60 steps of 10 s; the group's 0.5, 6, 6, 1 m3/s at 0, 1200, 1800,
+  // 3600 s (shared by its two nodes, summed again in the record)
+  const auto q = fields(d.read("discharge.out"));
+  const std::vector<std::vector<std::string>> times_and_inflows = {
+      {"600.000", "3.250"}, {"1200.000", "6.000"}, {"1800.000", "6.000"},
+      {"2400.000", "4.333"}, {"3000.000", "2.667"}, {"3600.000", "1.000"}};
+  ASSERT_EQ(q.size(), times_and_inflows.size());
+  for (size_t r = 0; r < q.size(); ++r)
+    EXPECT_EQ(std::vector<std::string>(q[r].begin(), q[r].begin() + 2), times_and_inflows[r]) << "record " << r + 1;
+  // nodes 9 and 18 hold 0.30, 0.60, 0.40 m at 0, 1800, 3600 s
+  const std::vector<std::string> imposed = {"0.400000E+00", "0.500000E+00", "0.600000E+00",
+                                            "0.533333E+00", "0.466667E+00", "0.400000E+00"};
+  const auto depths = fields(d.read("depths.out"));
+  const auto maxima = fields(d.read("maxdepth.out"));
+  for (int node : {9, 18}) {
+    SCOPED_TRACE(node);
+    ASSERT_GE(depths.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(depths[node - 1].begin() + 3, depths[node - 1].end()), imposed);
+    EXPECT_EQ(maxima[node - 1][3], "0.600000E+00");
+  }
+}
+
+TEST(RegressionStudy, LeveeIsOvertoppedOnlyWhereItsCrestIsLow) {
+  ScratchDir d;
+  ASSERT_EQ(run_regression_study(d), 0);
+  // landward nodes 28-45 behind the levee (nodes 19-27); its crest is low at nodes 25-27,
+  // in front of landward nodes 34-36, which stand below the flood level
+  const auto maxima = fields(d.read("maxdepth.out"));
+  ASSERT_EQ(maxima.size(), 45u);
+  for (int node = 28; node <= 45; ++node) {
+    const double depth = number(maxima[node - 1][3]);
+    if (node >= 34 && node <= 36)
+      EXPECT_GT(depth, 0.1) << "node " << node << " behind the low crest stayed dry";
+    else
+      EXPECT_LT(depth, 1e-6) << "node " << node << " behind the high crest got water";
+  }
+}
+
+// A channel under a steady inflow passes it on through its imposed levels and through its
+// section (listed from the right bank to the left, so the downstream flow counts negative).
+TEST(Tarnrun, SteadyChannelPassesItsInflowThroughTheImposedLevelsAndTheSection) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.TMAX = 2 * 3600;
+  st.write(d);
+  d.write("event.dat", "1\n4 2\n1 12 23 34\n2.0 2.0\n0 1e9\n");
+  ASSERT_EQ(run_program(d).status, 0);
+  const auto q = fields(d.read("discharge.out"));
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1][1], "2.000");
+  EXPECT_NEAR(number(q[1][2]), 2.0, 0.0015);  // -QDIR: the outflow, in F12.3
+  EXPECT_NEAR(number(q[1][3]), -2.0, 0.01 * 2.0);  // the section
 }

@@ -37,6 +37,17 @@ TEST(FreeReader, ReadsSpanLinesAndSkipTheRestOfTheirLastLine) {
   EXPECT_EQ(in.line(), 4);
 }
 
+TEST(FreeReader, RepeatCountEndsWithItsRead) {
+  // the two 7s still pending from 3*7 belong to the first read, not to the next one
+  auto in = text_reader("3*7 8\n5\n");
+  double a = 0, b = 0;
+  in.real(a, {"a"});
+  in.end_read();
+  in.real(b, {"b"});
+  EXPECT_EQ(a, 7.0);
+  EXPECT_EQ(b, 5.0);
+}
+
 TEST(FreeReader, EmptyReadConsumesOneLine) {
   auto in = text_reader("first line\n7\n");
   in.end_read();  // a read of no values still uses its line

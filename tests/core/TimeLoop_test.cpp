@@ -14,9 +14,9 @@ using namespace tarn;
 using namespace tarn::test;
 
 TEST(Hydrograph, BreakpointsStepsAndTimesOutsideTheRow) {
-  // row 1: 0, 3600, 7200 -> 0, 30, 0; row 2: a step at 3600; row 3: no points of its own
+  // row 1: 0, 3600, 7200 -> 0, 30, 5; row 2: a step at 3600; row 3: no points of its own
   Array2<double> T(3, 4), V(3, 4);
-  const double t1[] = {0, 3600, 7200}, v1[] = {0, 30, 0};
+  const double t1[] = {0, 3600, 7200}, v1[] = {0, 30, 5};
   const double t2[] = {600, 3600, 3600, 7200}, v2[] = {1, 2, 8, 8};
   for (int j = 1; j <= 3; ++j) T(1, j) = t1[j - 1], V(1, j) = v1[j - 1];
   for (int j = 1; j <= 4; ++j) T(2, j) = t2[j - 1], V(2, j) = v2[j - 1];
@@ -24,8 +24,8 @@ TEST(Hydrograph, BreakpointsStepsAndTimesOutsideTheRow) {
   const Case cases[] = {
       {1, 3, 3, 3600, 30},    // an interior breakpoint uses the interval that ends there
       {1, 3, 3, 1800, 15},
-      {1, 3, 3, 5400, 15},
-      {1, 3, 3, 9000, 0},     // after the last point: its value
+      {1, 3, 3, 5400, 17.5},
+      {1, 3, 3, 9000, 5},     // after the last point: its value, not the first
       {2, 4, 4, 300, 1},      // before the first point: its value
       {2, 4, 4, 3600, 2},     // the step: the first interval that brackets the time
       {2, 4, 4, 3601, 8},
@@ -93,6 +93,7 @@ TEST(OutputInterval, Rejections) {
       {{1000, -10, 0, 1}, 200, "DT must be positive (read -10)"},
       {{1000, 10, 0, 7}, 200, "the output mode is 7 and the output interval NOUT is 0"},
       {{1000, 10, 1, 3}, 50, "these settings store 100 output records, more than the 49 that fit"},
+      {{80, 10, 1, 3}, 8, "these settings store 8 output records, more than the 7 that fit"},
       {{3.6e8, 1000, 0, 1}, 300, "4186 output records, more than the 299 that fit: lengthen the output interval, or INCREASE LREC"},
       {{1e12, 1e-3, 0, 1}, 200, "more time steps than can be counted"},
   };
@@ -267,4 +268,52 @@ TEST(TimeLoop, AllocatesNothing) {
   EXPECT_EQ(allocations_during([&] { TIME_LOOP(s, con, act); }), 0);
   EXPECT_EQ(calls, 50);
   EXPECT_EQ(s.IREC, 11);
+}
+
+// A negative number of section lists reads the node count and no list: there is no
+// section, and nothing reads the node list it never filled.
+TEST(TimeLoop, NegativeSectionCountMeansNoSection) {
+  ModelState s(Capacities::small(100, 200));
+  GridSpec g{.nx = 4, .ny = 3, .dx = 10, .dy = 10};
+  fill_grid(s, g);
+  s.NSEZ = -1, s.NNS = 3;  // NS left as zeros
+  prepare_study(s, {.TMAX = 100, .DT = 10, .NOUT = 5, .MODOUT = 2}, [](int) { return 0.2; });
+  run(s, {});
+  EXPECT_TRUE(s.section.TRI.empty());
+  EXPECT_EQ(s.QSECT(1), 0.0);
+}
+
+TEST(TimeLoop, RecordsFillTheirCapacityExactly) {
+  // 7 records in 8 slots: the slot after the last record is cleared by the next step
+  Capacities cap = Capacities::small(100, 200);
+  cap.LREC = 8;
+  ModelState s(cap);
+  GridSpec g{.nx = 3, .ny = 3, .dx = 10, .dy = 10};
+  fill_grid(s, g);
+  steady_inflow(s, {1}, 0.1);
+  prepare_study(s, {.TMAX = 70, .DT = 10, .NOUT = 1, .MODOUT = 3}, [](int) { return 0.5; });
+  run(s);
+  EXPECT_EQ(s.IREC, 8);
+  for (int r = 1; r <= 7; ++r) EXPECT_EQ(s.QIN(r), 0.1) << r;
+}
+
+// The least tolerance, for studies whose volumes are small (see Balance_test for how it
+// grows with them).
+TEST(MassBalance, ToleranceIsTenToTheMinusSevenCubicMetres) {
+  struct Case { double VDIR, VIN, DVOL; bool holds; };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {0, 0, 0, true},
+      {-2.0, 3.0, 1.0, true},
+      {0.1 + 0.2, 0, 0.3, true},                      // round-off
+      {0, 1e-7, 0, true},                             // exactly the tolerance
+      {0, -1e-7, 0, true},
+      {0, std::nextafter(1e-7, 1.0), 0, false},       // just beyond it
+      {0, 0, std::nextafter(1e-7, 1.0), false},
+      {5.0, 0, 5.0 - 2e-7, false},
+      {0, 0, nan, false},                             // a balance that is not a number
+      {nan, 0, 0, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(mass_balance_holds(c.VDIR, c.VIN, c.DVOL, 1.0), c.holds) << c.VDIR << " + " << c.VIN << " - " << c.DVOL;
 }

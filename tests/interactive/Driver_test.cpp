@@ -9,6 +9,7 @@
 #include "Driver.h"
 #include "Menus.h"
 #include "Raster.h"
+#include "support/StopScenarios.h"
 #include "support/StudyFiles.h"
 
 using namespace tarn;
@@ -92,14 +93,6 @@ DriverRun run_in(const ScratchDir& d, FakeShell& shell, SoftwareCanvas& G,
   std::filesystem::current_path(cwd);
   return r;
 }
-
-void edit(const ScratchDir& d, const char* file, const std::string& from, const std::string& to) {
-  std::string t = d.read(file);
-  const size_t p = t.find(from);
-  ASSERT_NE(p, std::string::npos) << from;
-  d.write(file, t.replace(p, from.size(), to));
-}
-
 
 }  // namespace
 
@@ -281,68 +274,10 @@ TEST(run_interactive, WholeStudyDrawsEveryStepAndWritesTheResults) {
 }
 
 TEST(run_interactive, StopsWriteTheirMessageAndLeaveEarlierResultsWhole) {
-  struct Case {
-    const char* name;
-    std::function<void(ScratchDir&, Capacities&)> setup;
-    StopKind kind;
-    std::vector<std::string> lines;  // the text window's lines, in order
-    bool map_opened;
-    int presents;
-  };
-  const std::vector<Case> cases = {
-      {"missing inputs, every one named",
-       [](ScratchDir& d, Capacities&) {
-         std::filesystem::remove(d.file("mesh.dat"));
-         std::filesystem::remove(d.file("stage.dat"));
-       },
-       StopKind::Input,
-       {" cannot open the mesh file mesh.dat (stream 3): No such file or directory",
-        " cannot open the imposed-level file stage.dat (stream 13): No such file or directory"},
-       false, 0},
-      {"added nodes",
-       [](ScratchDir& d, Capacities& c) {
-         c.LNZ = 1;
-         edit(d, "mesh.dat", "0 0 10 0\n", "0 0 10 11\n");
-         edit(d, "mesh.dat", "0 10 10 0\n", "0 10 10 12\n");
-       },
-       StopKind::Limit, {" INCREASE LNZ"}, false, 0},
-      {"clockwise triangle",
-       [](ScratchDir& d, Capacities&) { edit(d, "mesh.dat", "2 13 12 1 0", "2 12 13 1 0"); },
-       StopKind::Geometry, {"  TRIANGOLO  2  ORARIO", " -50"}, true, 0},
-      {"matrix entries, after the outline",
-       [](ScratchDir&, Capacities& c) { c.LX = 100; }, StopKind::Limit, {"  INCREASE LX"}, true, 1},
-      {"mass balance",
-       [](ScratchDir& d, Capacities&) {
-         // a node that no triangle uses, fed by its own inflow group
-         edit(d, "mesh.dat", "44 60", "45 60");
-         edit(d, "mesh.dat", "100 30 9.9 0\n", "100 30 9.9 0\n200 200 9 0\n");
-         edit(d, "settings.dat", "0.0\n0.3\n", "0.0\n0.3\n0.3\n");
-         edit(d, "event.dat", "1\n4 4", "2\n1 2\n45\n1 1\n0 9999\n4 4");
-       },
-       // the solver's warnings reach the text window too
-       StopKind::MassBalance,
-       {" ELEMENTO DIAGONALE DI L NULLO ,I,J =   45       0.00000E+00", "",
-        "  ITERAZIONI EFFETTUATE = 101      RESIDUO MEDIO FINALE =         Infinity",
-        " BILANCIO DI MASSA NON SODDISFATTO"},
-       true, 1},
-      {"result names an input",
-       [](ScratchDir& d, Capacities&) { edit(d, "mymodel.run", "velocity.out", "./event.dat"); },
-       StopKind::Input,
-       {" mymodel.run, line 8: the velocity records file ./event.dat is the flood event file (line 2); "
-        "a result must not overwrite it"},
-       false, 0},
-      {"result names the run file",
-       [](ScratchDir& d, Capacities&) { edit(d, "mymodel.run", "depths.out", "mymodel.run"); },
-       StopKind::Input,
-       {" mymodel.run, line 5: the depth records file mymodel.run is the run file itself; a result "
-        "must not overwrite it"},
-       false, 0},
-  };
-  for (const Case& c : cases) {
+  for (const StopScenario& c : stop_scenarios()) {
     SCOPED_TRACE(c.name);
     ScratchDir d;
-    ChannelStudy st;
-    st.write(d);
+    ChannelStudy().write(d);
     write_earlier_results(d, window_results());
     Capacities caps = Capacities::interactive();
     c.setup(d, caps);
@@ -352,12 +287,30 @@ TEST(run_interactive, StopsWriteTheirMessageAndLeaveEarlierResultsWhole) {
     const DriverRun r = run_in(d, shell, G, caps);
     ASSERT_TRUE(r.stopped.has_value());
     EXPECT_EQ(*r.stopped, c.kind);
-    EXPECT_EQ(shell.text.lines, c.lines);
-    EXPECT_EQ(shell.title == "mesh.dat", c.map_opened);
-    EXPECT_EQ(G.presents(), c.presents);
+    // the stop's lines end the text window; only the solver's warnings come before them
+    const std::vector<std::string>& text = shell.text.lines;
+    ASSERT_GE(text.size(), c.lines.size());
+    EXPECT_EQ(std::vector<std::string>(text.end() - static_cast<long>(c.lines.size()), text.end()), c.lines);
+    EXPECT_EQ(text.size() > c.lines.size(), c.diverging_solve);
+    EXPECT_EQ(has_divergence_message(text), c.diverging_solve);
+    EXPECT_EQ(shell.title == "mesh.dat", c.reached != Reached::Start);
+    EXPECT_EQ(G.presents(), c.reached == Reached::Outline ? 1 : 0);
     EXPECT_EQ(d.read("event.dat"), event_before);
     expect_earlier_results(d, window_results());
   }
+}
+
+TEST(run_interactive, EveryMissingInputIsNamed) {
+  ScratchDir d;
+  ChannelStudy().write(d);
+  std::filesystem::remove(d.file("mesh.dat"));
+  std::filesystem::remove(d.file("stage.dat"));
+  FakeShell shell;
+  SoftwareCanvas G(1024, 768);
+  EXPECT_EQ(run_in(d, shell, G).stopped, StopKind::Input);
+  EXPECT_EQ(shell.text.lines,
+            (std::vector<std::string>{" cannot open the mesh file mesh.dat (stream 3): No such file or directory",
+                                      " cannot open the imposed-level file stage.dat (stream 13): No such file or directory"}));
 }
 
 TEST(run_interactive, MissingRunFileIsNamedAndNotCreated) {
@@ -392,4 +345,22 @@ TEST(run_interactive, StopFromTheCanvasEndsTheRunWithoutResults) {
   EXPECT_EQ(r.stopped, StopKind::Interrupted);
   EXPECT_EQ(shell.text.lines, std::vector<std::string>{" stopped by the user"});
   expect_earlier_results(d, window_results());
+}
+
+// A front the step holds back is said in the text window once the results are written.
+TEST(run_interactive, HeldBackFrontIsWarnedAboutInTheTextWindow) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.slope = 0.02;
+  st.hinit = 0.0;
+  st.DT = 60;
+  st.write(d);
+  FakeShell shell;
+  SoftwareCanvas G(1024, 768);
+  const DriverRun r = run_in(d, shell, G);
+  EXPECT_FALSE(r.stopped.has_value());
+  ASSERT_EQ(shell.text.lines.size(), 1u);
+  EXPECT_EQ(shell.text.lines[0].rfind("Warning: the wet front was held back by the time step in ", 0), 0u)
+      << shell.text.lines[0];
+  EXPECT_EQ(lines_of(d.read("depths.out")).size(), 44u);
 }

@@ -492,11 +492,12 @@ TEST(QtCanvas, PresentShowsTheBackImageWhenTakenPausesAndStops) {
   q.set_paused(true);
   paint(16777215);
   auto held = std::async(std::launch::async, [&] { q.present(); });
-  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_TRUE(wait_until([&] { return q.held(); }));
   EXPECT_EQ(colour_at(q.front(), 5, 5), 16777215);
   EXPECT_EQ(q.presents(), 3u);
   q.set_paused(false);
   held.get();
+  EXPECT_FALSE(q.held());
   EXPECT_EQ(q.presents(), 4u);
 
   // a stop ends a paused present too, and every later one
@@ -509,7 +510,7 @@ TEST(QtCanvas, PresentShowsTheBackImageWhenTakenPausesAndStops) {
     }
     return StopKind::Input;
   });
-  EXPECT_EQ(stopped.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  EXPECT_TRUE(wait_until([&] { return q.held(); }));
   q.request_stop();
   EXPECT_EQ(stopped.get(), StopKind::Interrupted);
   q.set_paused(false);

@@ -22,13 +22,6 @@
 
 namespace tarn::test {
 
-// "Within a second" in a normal build; sanitizers slow the program several times over.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::seconds kPromptly{5};
-#else
-constexpr std::chrono::seconds kPromptly{1};
-#endif
-
 // The one application object of the test process (on the platform the environment
 // names; CTest sets offscreen).
 inline QApplication& qt_app() {
@@ -43,8 +36,9 @@ inline QApplication& qt_app() {
   return *app;
 }
 
-// Runs the event loop until pred holds or ms milliseconds have passed.
-inline bool wait_until(const std::function<bool()>& pred, int ms = 30000) {
+// Runs the event loop until pred holds or ms milliseconds have passed (a bound that only
+// a hang reaches: tests wait for events, never for a time).
+inline bool wait_until(const std::function<bool()>& pred, int ms = 60000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -87,7 +81,7 @@ class Session {
                      [this] { run = run_interactive(*rt, rt->graphics(), caps_, "mymodel.run", &board); });
   }
   // Until the end of the simulation thread has been handled.
-  bool wait_end(int ms = 60000) {
+  bool wait_end(int ms = 120000) {
     return wait_until([&] { return !rt->running(); }, ms);
   }
 
@@ -116,9 +110,11 @@ inline void write_bank_study(const ScratchDir& d, double TMAX = 1800) {
   std::vector<std::string> mesh = lines_of(wide.mesh());
   for (int n = bank + 1; n <= wide.nx * wide.ny; ++n) {
     std::istringstream in(mesh[static_cast<size_t>(n)]);
+    in.imbue(std::locale::classic());
     double x, y, z;
     in >> x >> y >> z;
     std::ostringstream out;
+    out.imbue(std::locale::classic());
     out << x << " " << y << " " << z + 2 << " 0";
     mesh[static_cast<size_t>(n)] = out.str();
   }

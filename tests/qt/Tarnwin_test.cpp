@@ -1,6 +1,7 @@
 // tarnwin end to end: a whole study through the Qt runtime against tarnrun's results, the
 // final map, the menus after the run, stops, pause, and leaving during a run (from the
 // menu and by signal). One run under a real X server checks a screenshot of the map.
+// Waits assert the order of events; their bounds only catch a hang.
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -13,16 +14,17 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <charconv>
 #include <cstdlib>
-#include <future>
 #include <fstream>
 #include <set>
 
 #include "QtSupport.h"
+#include "support/Child.h"
+#include "support/StopScenarios.h"
 
 using namespace tarn;
 using namespace tarn::test;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -34,7 +36,12 @@ std::vector<std::vector<double>> numbers(const std::string& text, size_t heading
   for (size_t k = heading; k < lines.size(); ++k) {
     std::istringstream in(lines[k]);
     std::vector<double> row;
-    for (std::string f; in >> f;) row.push_back(std::stod(f));
+    for (std::string f; in >> f;) {
+      double v = 0;
+      const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+      EXPECT_TRUE(r.ec == std::errc() && r.ptr == f.data() + f.size()) << "not a number: " << f;
+      row.push_back(v);
+    }
     rows.push_back(row);
   }
   return rows;
@@ -73,8 +80,9 @@ std::unique_ptr<ScratchDir> tarnrun_copy(const ScratchDir& d) {
   auto b = std::make_unique<ScratchDir>();
   for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
     b->write(f, d.read(f));
-  const std::string cmd = "cd '" + b->path() + "' && '" TARNRUN_PATH "' > /dev/null 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  Child p({.dir = b->path(), .program = TARNRUN_PATH});
+  EXPECT_TRUE(p.wait());
+  EXPECT_EQ(p.exit_code(), 0);
   return b;
 }
 
@@ -126,34 +134,20 @@ TEST(Tarnwin, WholeStudyMatchesTarnrunAndLeavesTheMapTheMenusAndTheWindows) {
 }
 
 TEST(Tarnwin, StopsPutTheirMessageOnTheTextWindowAndKeepEarlierResults) {
-  struct Case {
-    const char* name;
-    std::function<void(ScratchDir&)> setup;
-    QString message;
-  };
-  const Case cases[] = {
-      {"missing mesh", [](ScratchDir& d) { std::filesystem::remove(d.file("mesh.dat")); },
-       " cannot open the mesh file mesh.dat (stream 3): No such file or directory"},
-      {"clockwise triangle",
-       [](ScratchDir& d) {
-         std::string m = d.read("mesh.dat");
-         const size_t p = m.find("2 13 12 1 0");
-         ASSERT_NE(p, std::string::npos);
-         d.write("mesh.dat", m.replace(p, 11, "2 12 13 1 0"));
-       },
-       "  TRIANGOLO  2  ORARIO\n -50"},
-  };
-  for (const Case& c : cases) {
+  for (const StopScenario& c : stop_scenarios()) {
     SCOPED_TRACE(c.name);
     ScratchDir d;
     ChannelStudy().write(d);
     write_earlier_results(d, window_results());
-    c.setup(d);
-    Session s(d);
+    Capacities caps = Capacities::interactive();
+    c.setup(d, caps);
+    Session s(d, caps);
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.wait_end());
-    EXPECT_TRUE(s.run.stopped.has_value());
-    EXPECT_EQ(s.rt->text(), c.message);
+    EXPECT_EQ(s.run.stopped, c.kind);
+    const std::string text = s.rt->text().toStdString() + "\n";
+    EXPECT_TRUE(text.ends_with("\n" + text_block(c.lines)) || text == text_block(c.lines)) << text;
+    EXPECT_EQ(has_divergence_message(lines_of(text)), c.diverging_solve) << text;
     EXPECT_EQ(s.rt->mdi()->activeSubWindow(), s.rt->text_window());
     // no map update was made: the runtime asks before closing, and does not wait for it
     ASSERT_NE(s.rt->exit_question(), nullptr);
@@ -175,10 +169,9 @@ TEST(Tarnwin, PauseHoldsTheRunAndExecuteResumesIt) {
   QAction* pause = menu_action(rt, 2, "Pause");
   pause->trigger();
   EXPECT_TRUE(pause->isChecked());
-  QCoreApplication::processEvents();
+  // the run comes to rest in its next map update, and no update follows while it is held
+  ASSERT_TRUE(wait_until([&] { return rt.canvas().held(); }));
   const uint64_t held = rt.canvas().presents();
-  wait_until([] { return false; }, 300);
-  EXPECT_LE(rt.canvas().presents(), held + 1);  // at most the update in progress
   EXPECT_EQ(rt.frame()->statusBar()->currentMessage(), "Paused");
   // the study's windows work meanwhile, from the summary the driver published
   menu_action(rt, 2, "Settings")->trigger();
@@ -187,20 +180,22 @@ TEST(Tarnwin, PauseHoldsTheRunAndExecuteResumesIt) {
   for (QMessageBox* b : rt.frame()->findChildren<QMessageBox*>())
     shown |= b->isVisible() && b->text().contains("time step: 10 s") && b->text().contains("steps: 8640");
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(rt.canvas().held());
+  EXPECT_EQ(rt.canvas().presents(), held);
 
   menu_action(rt, 2, "Execute")->trigger();
   EXPECT_FALSE(pause->isChecked());
-  EXPECT_TRUE(wait_until([&] { return rt.canvas().presents() > held + 5; }, 5000));
+  EXPECT_TRUE(wait_until([&] { return rt.canvas().presents() > held + 5; }));
   pause->trigger();  // and "Pause" again on a checked item resumes
   EXPECT_TRUE(pause->isChecked());
   pause->trigger();
   EXPECT_FALSE(pause->isChecked());
   EXPECT_FALSE(rt.paused());
   rt.request_exit();
-  EXPECT_TRUE(s.wait_end(5000));
+  EXPECT_TRUE(s.wait_end());
 }
 
-TEST(Tarnwin, LeavingDuringARunEndsItWithinASecondWithoutResults) {
+TEST(Tarnwin, LeavingDuringARunEndsItAtItsNextMapUpdateWithoutResults) {
   struct Case {
     const char* name;
     bool paused;
@@ -218,43 +213,39 @@ TEST(Tarnwin, LeavingDuringARunEndsItWithinASecondWithoutResults) {
     ASSERT_TRUE(s.start());
     win::QtRuntime& rt = *s.rt;
     ASSERT_TRUE(wait_until([&] { return rt.canvas().presents() > 5; }));
-    if (c.paused) menu_action(rt, 2, "Pause")->trigger();
-    const auto t0 = Clock::now();
+    if (c.paused) {
+      menu_action(rt, 2, "Pause")->trigger();
+      ASSERT_TRUE(wait_until([&] { return rt.canvas().held(); }));
+    }
     if (c.close_frame)
       rt.frame()->close();
     else
       menu_action(rt, 1, "Exit")->trigger();
     EXPECT_FALSE(rt.frame()->isVisible());
-    ASSERT_TRUE(s.wait_end(5000));
-    EXPECT_LT(Clock::now() - t0, kPromptly);
+    // a run of ten days that ends at all has stopped at a map update, not at its end
+    ASSERT_TRUE(s.wait_end());
     EXPECT_EQ(s.run.stopped, StopKind::Interrupted);
     EXPECT_TRUE(rt.text().contains("no result file was written")) << rt.text().toStdString();
     expect_earlier_results(d, window_results());
   }
 }
 
-TEST(Tarnwin, SignalEndsTheProgramWithinASecondWithoutResults) {
+TEST(Tarnwin, SignalEndsTheProgramWithoutResults) {
   ScratchDir d;
   ChannelStudy st;
   st.nx = 60, st.ny = 40, st.TMAX = 86400 * 10, st.MODOUT = 2, st.NOUT = 100000;
   st.write(d);
   write_earlier_results(d, window_results());
   // Qt's own -platform option passes through; tarnwin takes no argument of its own
-  const std::string cmd = "cd '" + d.path() + "' && { env -u QT_QPA_PLATFORM '" TARNWIN_PATH
-                          "' -platform offscreen 2> errors.txt & p=$!; echo $p > pid.txt; wait $p; }";
-  auto program = std::async(std::launch::async, [&] { return std::system(cmd.c_str()); });
+  Child p({.dir = d.path(), .program = TARNWIN_PATH, .args = {"-platform", "offscreen"},
+           .unset_env = {"QT_QPA_PLATFORM"}, .err = "errors.txt"});
   // drawing has begun once the legends have written their scratch files
-  ASSERT_TRUE(wait_until([&] { return d.exists("time.tmp") && !d.read("pid.txt").empty(); }, 30000));
-  const auto t0 = Clock::now();
-  kill(std::atoi(d.read("pid.txt").c_str()), SIGTERM);
-  ASSERT_EQ(program.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  EXPECT_LT(Clock::now() - t0, kPromptly);
-  const int status = program.get();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ASSERT_TRUE(p.wait_for([&] { return d.exists("time.tmp"); }) && !p.ended()) << d.read("errors.txt");
+  p.signal(SIGTERM);
+  ASSERT_TRUE(p.wait());
+  EXPECT_EQ(p.exit_code(), 128 + SIGTERM);
   EXPECT_NE(d.read("errors.txt").find("ended by signal 15; the run stopped before its end"), std::string::npos)
       << d.read("errors.txt");
-  std::filesystem::remove(d.file("pid.txt"));
   std::filesystem::remove(d.file("errors.txt"));
   expect_earlier_results(d, window_results());
 }

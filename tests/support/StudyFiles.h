@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct ChannelStudy {
 
   std::string mesh() const {
     std::ostringstream f;
+    f.imbue(std::locale::classic());
     f << nx * ny << " " << 2 * (nx - 1) * (ny - 1) << "\n";
     for (int j = 1; j <= ny; ++j)
       for (int i = 1; i <= nx; ++i)
@@ -42,6 +44,7 @@ struct ChannelStudy {
   }
   std::string event() const {
     std::ostringstream f;
+    f.imbue(std::locale::classic());
     f << "1\n" << ny << " 4\n";
     for (int j = 1; j <= ny; ++j) f << node(1, j) << " ";
     f << "\n0 " << Q << " " << Q << " " << Q / 2 << "\n0 600 1800 " << TMAX + 3600 << "\n";
@@ -49,6 +52,7 @@ struct ChannelStudy {
   }
   std::string stage_file() const {
     std::ostringstream f;
+    f.imbue(std::locale::classic());
     f << "1\n" << ny << " 2\n";
     for (int j = 1; j <= ny; ++j) f << node(nx, j) << " ";
     f << "\n" << stage << " " << stage << "\n0 " << TMAX + 3600 << "\n";
@@ -56,6 +60,7 @@ struct ChannelStudy {
   }
   std::string settings() const {
     std::ostringstream f;
+    f.imbue(std::locale::classic());
     const int nns = ny < 12 ? ny : 12;
     f << TMAX << " " << DT << " " << NOUT << " " << MODOUT << "\n1 0.04\n1\n" << nns << "\n";
     for (int j = 1; j <= nns; ++j) f << node(nx / 2 + 1, j) << " ";

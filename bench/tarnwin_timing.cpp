@@ -1,17 +1,24 @@
-// Timings, not checks (disabled; run them by hand):
-//   QT_QPA_PLATFORM=offscreen build/qt/tests/qt_tests --gtest_also_run_disabled_tests
-//     --gtest_filter='RedrawTiming.*'
-// The map redraw after a step (CLASSES, VISUAL2, present) on the Qt canvas for meshes of
-// about 5,000 and 145,000 triangles, against the step itself; with TARN_TIMING_STUDY set
-// to a study's folder, tarnwin's whole run against tarnrun's on that study.
+// Timings of the windowed program, printed (no pass or fail):
+//   QT_QPA_PLATFORM=offscreen build/release/bench/tarnwin_timing [STUDY_FOLDER]
+// The map redraw after a step (CLASSES, VISUAL2, present) on the Qt canvas and on the
+// software canvas for meshes of about 5,000 and 145,000 triangles, against the step
+// itself; with a study's folder, tarnwin's whole run against tarnrun's on that study.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include <QApplication>
+
+#include <filesystem>
+#include <memory>
+
 #include "BatchDriver.h"
 #include "Drawing.h"
-#include "QtSupport.h"
+#include "FixedFormat.h"
+#include "Driver.h"
+#include "Menus.h"
+#include "QtRuntime.h"
 #include "Raster.h"
 #include "support/GridMesh.h"
 #include "support/Study.h"
@@ -54,10 +61,14 @@ std::unique_ptr<ModelState> flooded_grid(int nx, int ny) {
   return s;
 }
 
-}  // namespace
+// v in F w.d (the process runs in the user's locale, which Qt has set: no printf)
+std::string f(double v, int w, int d) {
+  std::string s;
+  putF(s, v, w, d);
+  return s;
+}
 
-TEST(RedrawTiming, DISABLED_PerStepOnGeneratedMeshes) {
-  qt_app();
+void per_step_on_generated_meshes() {
   struct Size {
     int nx, ny, steps;
   };
@@ -66,6 +77,7 @@ TEST(RedrawTiming, DISABLED_PerStepOnGeneratedMeshes) {
     SoftwareCanvas soft(1024, 768);
     soft.record_text(false);
     QuietSink quiet;
+    QImage taken;
     for (win::Graphics* G : {static_cast<win::Graphics*>(&qt), static_cast<win::Graphics*>(&soft)}) {
       auto s = flooded_grid(z.nx, z.ny);
       ModelState& m = *s;
@@ -84,7 +96,6 @@ TEST(RedrawTiming, DISABLED_PerStepOnGeneratedMeshes) {
         redraw += ms_since(r0);
       };
       LoopStats stats;
-      QImage taken;
       double taking = 0;
       t0 = Clock::now();
       for (m.KSTEP = 1; m.KSTEP <= z.steps; ++m.KSTEP) {
@@ -97,40 +108,79 @@ TEST(RedrawTiming, DISABLED_PerStepOnGeneratedMeshes) {
       const double total = ms_since(t0) - taking;
       int wet = 0;
       for (int e = 1; e <= m.NE; ++e) wet += m.HE(e) >= m.BOUNDHE(1);
-      std::printf("%-8s %6d triangles (%6d filled): outline %7.1f ms; per step: redraw %7.2f ms, "
-                  "step without redraw %8.2f ms, redraw adds %5.1f %%\n",
-                  G == &qt ? "Qt" : "software", m.NE, wet, outline, redraw / z.steps,
-                  (total - redraw) / z.steps, 100 * redraw / (total - redraw));
+      std::string line;
+      putA(line, G == &qt ? "Qt" : "software", 9);
+      putI(line, m.NE, 6);
+      line += " triangles (";
+      putI(line, wet, 6);
+      line += " filled): outline " + f(outline, 7, 1) + " ms; per step: redraw " + f(redraw / z.steps, 7, 2) +
+              " ms, step without redraw " + f((total - redraw) / z.steps, 8, 2) + " ms, redraw adds " +
+              f(100 * redraw / (total - redraw), 5, 1) + " %\n";
+      std::fputs(line.c_str(), stdout);
     }
   }
 }
 
-TEST(RedrawTiming, DISABLED_WholeRunAgainstTarnrun) {
-  const char* study = std::getenv("TARN_TIMING_STUDY");
-  if (!study) GTEST_SKIP() << "TARN_TIMING_STUDY names no study";
-  const std::filesystem::path from = std::filesystem::absolute(study);
-  ScratchDir win_dir, batch_dir;
+// A copy of the study's input files in a fresh folder.
+std::filesystem::path copy_study(const std::filesystem::path& from, const char* name) {
+  const auto to = std::filesystem::temp_directory_path() / name;
+  std::filesystem::remove_all(to);
+  std::filesystem::create_directories(to);
   for (const auto& e : std::filesystem::directory_iterator(from))
     if (e.path().extension() != ".md" && e.path().extension() != ".out" && e.path().extension() != ".txt")
-      for (const ScratchDir* d : {&win_dir, &batch_dir})
-        std::filesystem::copy_file(e.path(), std::filesystem::path(d->path()) / e.path().filename());
+      std::filesystem::copy_file(e.path(), to / e.path().filename());
+  return to;
+}
 
+int whole_run_against_tarnrun(const char* study) {
+  const std::filesystem::path from = std::filesystem::absolute(study);
+  const auto win_dir = copy_study(from, "tarnwin-timing-win");
+  const auto batch_dir = copy_study(from, "tarnwin-timing-batch");
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(batch_dir.path());
+
+  std::filesystem::current_path(batch_dir);
   std::FILE* out = std::tmpfile();
   auto t0 = Clock::now();
   const BatchRun b = run_batch(out, out);
   const double batch = ms_since(t0) / 1000;
   std::fclose(out);
-  std::filesystem::current_path(cwd);
-  ASSERT_EQ(b.status, 0);
+  if (b.status != 0) {
+    std::fprintf(stderr, "tarnrun stopped with status %d\n", b.status);
+    return 1;
+  }
 
-  Session s(win_dir);
-  t0 = Clock::now();
-  ASSERT_TRUE(s.start());
-  ASSERT_TRUE(s.wait_end(3600 * 1000));
-  const double win = ms_since(t0) / 1000;
-  ASSERT_FALSE(s.run.stopped.has_value());
-  std::printf("%d steps: tarnrun %.2f s, tarnwin %.2f s (%+.1f %%)\n", b.NSTEP, batch, win,
-              100 * (win - batch) / batch);
+  std::filesystem::current_path(win_dir);
+  DriverRun run;
+  double win = 0;
+  {
+    win::QtRuntime rt;
+    StudyBoard board;
+    t0 = Clock::now();
+    rt.start([&] { return INITIALSETTINGS(rt, board); },
+             [&] { run = run_interactive(rt, rt.graphics(), Capacities::interactive(), "mymodel.run", &board); });
+    while (rt.running()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    win = ms_since(t0) / 1000;
+  }
+  std::filesystem::current_path(cwd);
+  std::filesystem::remove_all(win_dir);
+  std::filesystem::remove_all(batch_dir);
+  if (run.stopped) {
+    std::fprintf(stderr, "tarnwin stopped before its end\n");
+    return 1;
+  }
+  std::string line;
+  put_item(line, b.NSTEP);
+  line += " steps: tarnrun" + f(batch, 8, 2) + " s, tarnwin" + f(win, 8, 2) + " s (" +
+          f(100 * (win - batch) / batch, 6, 1) + " %)\n";
+  std::fputs(line.c_str(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  per_step_on_generated_meshes();
+  return argc > 1 ? whole_run_against_tarnrun(argv[1]) : 0;
 }

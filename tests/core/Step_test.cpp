@@ -1,0 +1,72 @@
+// The assembly of one step on a partly wet element: one triangle whose vertex 2 stands on
+// an added node (a levee crest) above the water there.
+#include "Step.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/Study.h"
+
+using namespace tarn;
+using namespace tarn::test;
+
+namespace {
+
+// Triangle (0,0), (10,0), (0,10), area 50 m2; vertices 1 and 3 under 1 m of water on
+// ground 0; vertex 2 on a crest at 1.0 m with its own mesh node at 0.5 m: dry, on ground
+// above the water it stands in. The water surface, raised to the crest at vertex 2, is
+// flat, so the element's explicit unit discharge is that of the old discharge (P, Q).
+struct PartlyWet {
+  ModelState s{Capacities::small(8, 4)};
+  PartlyWet(double P, double Q) {
+    s.NN = 3, s.NE = 1;
+    const double x[] = {0, 10, 0}, y[] = {0, 0, 10};
+    for (int i = 1; i <= 3; ++i) s.X(i) = x[i - 1], s.Y(i) = y[i - 1], s.Z(i) = 0;
+    for (int k = 1; k <= 3; ++k) s.TRIAN(k, 1) = k;
+    s.TRIAN(4, 1) = 1;
+    s.NZ = 1, s.NEZ = 1;
+    s.Z(4) = 1.0;
+    prepare_study(s, {.TMAX = 10, .DT = 10, .manning = 0.03});
+    s.TRIAN(5, 1) = 1;  // second-level triangle: vertex 2 on added node 4
+    s.TRIANZ(1, 1) = 1, s.TRIANZ(2, 1) = 4, s.TRIANZ(3, 1) = 3;
+    s.HO(1) = 1.0, s.HO(2) = 0.5, s.HO(3) = 1.0;
+    s.PO(1) = P, s.QO(1) = Q;
+    s.HMAX = 1.0;
+    ASSEMBLE(s);
+  }
+  // What the element adds to the right-hand side of vertex k beyond lumped storage.
+  double explicit_term(int k) const {
+    const bool wet = k != 2;
+    return s.BOT(k) - (wet ? s.HO(k) * s.AREA(1) / s.DT / 3.0 : 0.0);
+  }
+};
+
+}  // namespace
+
+TEST(ASSEMBLE, PartlyWetElementDropsItsDischargeWhenWaterWouldLeaveThroughADryHigherVertex) {
+  // flow towards -x draws water out of vertex 2, which has none above its crest
+  PartlyWet w(-0.2, 0.05);
+  ASSERT_EQ(w.s.ICODE, 3);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(w.explicit_term(k), 0.0) << "vertex " << k;
+  // storage of the wet vertices only, no stiffness
+  EXPECT_DOUBLE_EQ(w.s.COEF3(w.s.TOPOL(1)), 50.0 / 10.0 / 3.0);
+  EXPECT_EQ(w.s.COEF3(w.s.TOPOL(2)), 0.0);
+  EXPECT_DOUBLE_EQ(w.s.COEF3(w.s.TOPOL(3)), 50.0 / 10.0 / 3.0);
+}
+
+TEST(ASSEMBLE, PartlyWetElementKeepsAnExplicitDischargeThatSumsToZero) {
+  // flow towards +x (and +y) brings water to vertex 2: the element passes it on explicitly
+  PartlyWet w(0.2, 0.05);
+  ASSERT_EQ(w.s.ICODE, 3);
+  double sum = 0, largest = 0;
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NE(w.explicit_term(k), 0.0) << "vertex " << k;
+    sum += w.explicit_term(k);
+    largest = std::fmax(largest, std::fabs(w.explicit_term(k)));
+  }
+  EXPECT_GT(w.explicit_term(2), 0.0);  // into the dry vertex
+  EXPECT_LT(w.explicit_term(1), 0.0);  // out of the upstream one
+  EXPECT_NEAR(sum, 0.0, 1e-14 * largest);
+  EXPECT_EQ(w.s.COEF3(w.s.TOPOL(2)), 0.0);
+}
