@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "Pictures.h"
@@ -171,4 +172,30 @@ TEST_F(PlotTest, PointOutsideTheMeshOrTimeWithoutRecordIsAClearError) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(d.file("pics"))) << c.args;
   }
+}
+
+// Under a comma-decimal locale (which Qt adopts for the process) tarn writes the same
+// bytes: the CSV series, the summary, and the text VTU.
+TEST_F(PlotTest, SameBytesUnderACommaDecimalLocale) {
+  const std::string locales = d.file("locales");
+  fs::create_directories(locales);
+  if (shell(d, "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8'") != 0 ||
+      shell(d, "LOCPATH='" + locales + "' LC_ALL=de_DE.UTF-8 /usr/bin/printf %.1f 0.5 > comma.txt") != 0 ||
+      d.read("comma.txt") != "0,5")
+    GTEST_SKIP() << "no comma-decimal locale could be built";
+  const std::string comma = "LOCPATH='" + locales + "' LC_ALL=de_DE.UTF-8 ";
+  const std::string args = " --quiet --at 1200 --point 150,25";
+  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' plot study c" + args), 0);
+  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' plot study de" + args), 0);
+  for (const char* f : {"hydrographs.csv", "point_1.csv"})
+    EXPECT_EQ(d.read(std::string("c/") + f), d.read(std::string("de/") + f)) << f;
+  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' export vtu study cv --ascii --quiet"), 0);
+  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' export vtu study dv --ascii --quiet"), 0);
+  for (const char* f : {"flood.pvd", "flood_0001.vtu", "flood_0006.vtu"})
+    EXPECT_EQ(d.read(std::string("cv/") + f), d.read(std::string("dv/") + f)) << f;
+  // the summary: everything but the run time
+  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' run study"), 0);
+  const std::string out = d.read("out.txt");
+  EXPECT_NE(out.find("Peak inflow:       6.000 m3/s at 1200 s"), std::string::npos) << out;
+  EXPECT_FALSE(std::regex_search(out, std::regex("[0-9],[0-9]"))) << out;  // no decimal comma anywhere
 }
