@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -eu
 PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev \
-qt6-base-dev fonts-liberation xvfb xauth time"
+qt6-base-dev fonts-liberation xvfb xauth time \
+libgmsh-dev libgdal-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
