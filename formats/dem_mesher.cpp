@@ -68,6 +68,16 @@ std::vector<GeoPoint> open_ring(const GeoRing& r) {
   return out;
 }
 
+// Sets a field option under its current name, or under the name older Gmsh versions
+// use (NumPointsPerCurve for Sampling, LcMin for SizeMin ...).
+void set_field(int field, const char* name, const char* older, double value) {
+  try {
+    gmsh::model::mesh::field::setNumber(field, name, value);
+  } catch (const std::string&) {
+    gmsh::model::mesh::field::setNumber(field, older, value);
+  }
+}
+
 }  // namespace
 
 ImportedMesh mesh_dem(const Raster& dem, const DemMeshOptions& o, DemMeshReport* report) {
@@ -121,11 +131,11 @@ ImportedMesh mesh_dem(const Raster& dem, const DemMeshOptions& o, DemMeshReport*
       double length = 0;
       for (size_t k = 0; k + 1 < r.points.size(); ++k)
         length += std::hypot(r.points[k + 1].x - r.points[k].x, r.points[k + 1].y - r.points[k].y);
-      gmsh::model::mesh::field::setNumber(dist, "Sampling", std::max(20.0, std::ceil(2 * length / r.size)));
+      set_field(dist, "Sampling", "NumPointsPerCurve", std::max(20.0, std::ceil(2 * length / r.size)));
       const int thr = gmsh::model::mesh::field::add("Threshold");
       gmsh::model::mesh::field::setNumber(thr, "InField", dist);
-      gmsh::model::mesh::field::setNumber(thr, "SizeMin", std::min(r.size, o.size));
-      gmsh::model::mesh::field::setNumber(thr, "SizeMax", o.size);
+      set_field(thr, "SizeMin", "LcMin", std::min(r.size, o.size));
+      set_field(thr, "SizeMax", "LcMax", o.size);
       gmsh::model::mesh::field::setNumber(thr, "DistMin", r.size);
       gmsh::model::mesh::field::setNumber(thr, "DistMax", r.size + o.refine_width * o.size);
       fields.push_back(thr);

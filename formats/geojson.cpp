@@ -68,8 +68,9 @@ class Parser {
         ++p_;
         v.members.emplace_back(std::move(key), value(depth + 1));
         blank();
-        if (p_ < s_.size() && s_[p_] == ',') { ++p_; continue; }
-        if (p_ < s_.size() && s_[p_] == '}') { ++p_; return v; }
+        if (p_ >= s_.size()) fail("unexpected end of the file");
+        if (s_[p_] == ',') { ++p_; continue; }
+        if (s_[p_] == '}') { ++p_; return v; }
         fail("expected ',' or '}' in an object");
       }
     }
@@ -81,8 +82,9 @@ class Parser {
       for (;;) {
         v.items.push_back(value(depth + 1));
         blank();
-        if (p_ < s_.size() && s_[p_] == ',') { ++p_; continue; }
-        if (p_ < s_.size() && s_[p_] == ']') { ++p_; return v; }
+        if (p_ >= s_.size()) fail("unexpected end of the file");
+        if (s_[p_] == ',') { ++p_; continue; }
+        if (s_[p_] == ']') { ++p_; return v; }
         fail("expected ',' or ']' in an array");
       }
     }
