@@ -228,6 +228,7 @@ class Reader {
   }
   void feature(const Json& v) const {
     GeoFeature f;
+    f.line = v.line;
     if (const Json* props = v.get("properties"); props && props->kind == Json::Object)
       for (const auto& [k, val] : props->members) {
         GeoValue gv;

@@ -31,7 +31,7 @@ struct GeoFeature {
   std::vector<GeoPolygon> polygons;          // Polygon, MultiPolygon parts
   std::vector<GeoPoint> points;              // Point, MultiPoint
   std::map<std::string, GeoValue> properties;
-  int line = 0;  // line of the file where the feature's geometry starts
+  int line = 0;  // line of the file where the feature starts
 };
 
 struct GeoJson {

@@ -26,7 +26,7 @@ TEST(parse_geojson, FeaturesPropertiesAndCrs) {
   EXPECT_EQ(f.properties.at("class").number, 21);
   EXPECT_EQ(f.properties.at("name").text, "wood\xc3\xa9");
   EXPECT_FALSE(f.properties.at("crest").is_number);
-  EXPECT_EQ(f.line, 5);
+  EXPECT_EQ(f.line, 4);
   ASSERT_EQ(f.polygons.size(), 1u);
   EXPECT_TRUE(inside(f.polygons[0], 3, 3));
   EXPECT_FALSE(inside(f.polygons[0], 1.7, 1.2));  // in the hole
