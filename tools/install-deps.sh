@@ -3,7 +3,8 @@
 set -eu
 PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev fonts-liberation xvfb xauth time \
-libgmsh-dev libgdal-dev"
+libcli11-dev libnetcdf-dev netcdf-bin zlib1g-dev libgdal-dev libgmsh-dev \
+python3-qgis qgis-providers python3-vtk9 python3-gdal python3-xarray python3-netcdf4"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

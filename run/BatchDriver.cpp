@@ -1,4 +1,4 @@
-// The console program's driver.
+// The console driver.
 #include "BatchDriver.h"
 
 #include <cerrno>
@@ -64,9 +64,12 @@ void check_interrupt() {
 
 }  // namespace
 
-BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const std::string& RUNFILE) {
+BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const std::string& RUNFILE,
+                   const RunHooks& hooks) {
   BatchRun run;
-  FileSink console(out);
+  FileSink console_file(out);
+  LineSink& console = hooks.console ? *hooks.console : console_file;
+  RunObserver* observer = hooks.observer;
   FileSink report(nullptr);  // the run report once it is open
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> report_file(nullptr, &std::fclose);
   StreamTable streams;
@@ -107,7 +110,8 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     run.NE = m.NE;
 
     // the loop, with the progress line and the per-triangle statistics
-    TeeSink progress(console, report);
+    TeeSink progress_both(console, report);
+    LineSink& progress = hooks.progress_lines ? static_cast<LineSink&>(progress_both) : report;
     std::string progress_line = " Simulating: ";
     progress_line.reserve(32);
     BatchStats& st = *b;
@@ -145,7 +149,9 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
           st.TULTIMO(e) = t;
         }
       }
+      if (observer) observer->stepped(x, st);
     };
+    if (observer) observer->started(m);
     run.stats = TIME_LOOP(m, console, act);
     check_interrupt();
 
@@ -159,10 +165,12 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     if (st.status == 1.0) report.line(list_line("No simulation errors reported"));
     if (std::fflush(report_file.get()) != 0 || std::ferror(report_file.get()))
       throw Stop(StopKind::Io, Channel::Messages, " cannot write the run report " + F[11]);
+    if (observer) observer->finished(m, st);
     std::fputs("Normal program termination\n", err);
     run.status = EXIT_NORMAL;
   } catch (const Stop& stop) {
     streams.abandon_results();
+    if (observer) observer->abandoned();
     if (stop.kind() == StopKind::MassBalance) {
       b->status = 0.0;
       console.line(time_stamp_line("Calculation end   :", read_clock()));

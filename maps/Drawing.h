@@ -1,11 +1,12 @@
-// The flood map of the windowed program: depth classes and palette, the map drawing
+// The flood map: depth classes and palette, the map drawing
 // and its legends. Qt-free: everything is drawn through win::Graphics.
 #pragma once
 
 #include <string>
 
 #include "Array.h"
-#include "Runtime.h"
+#include "Canvas.h"
+#include "Stop.h"
 
 namespace tarn {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Runtime.h"
+#include "Canvas.h"
 
 namespace tarn::raster {
 

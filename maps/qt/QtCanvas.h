@@ -1,6 +1,7 @@
-// The map window's drawing surface over Qt: the simulation thread draws into a back
-// image that is never cleared; present() copies it, under a lock, to the front image,
-// which the window thread copies, under the same lock, into the image it paints from.
+// A drawing surface over Qt, for the map window of tarnwin and the PNG pictures of tarn
+// plot. The drawing thread draws into a back image that is never cleared; present()
+// copies it, under a lock, to the front image, which the window thread copies, under the
+// same lock, into the image it paints from.
 // Only these copies touch the front image. present() copies only when the window thread
 // has taken the previous front image, so a fast run copies at the rate the window
 // repaints rather than at every step. present() is also where the simulation thread
@@ -23,7 +24,8 @@
 #include <vector>
 
 #include "Raster.h"
-#include "Runtime.h"
+#include "Canvas.h"
+#include "Stop.h"
 
 namespace tarn::win {
 

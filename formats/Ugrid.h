@@ -1,0 +1,51 @@
+// UGRID-1.0 NetCDF output: the mesh topology, bed elevation, depth and water level on
+// the nodes over time, velocity components on the faces over time, and the run's static
+// results. Written through the netCDF C API; records can be appended one at a time, so
+// a file grows while a run goes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Results.h"
+
+namespace tarn::ugrid {
+
+struct Options {
+  int epsg = 0;  // coordinate reference system (EPSG code); 0: none
+};
+
+// Fill value of dry nodes in the depth and level series.
+constexpr double FILL = -999.0;
+
+// Writes PATH + ".part" and renames it to PATH on commit(); without commit the partial
+// file is removed. Every netCDF failure is a Stop naming the file.
+class Writer {
+ public:
+  Writer(std::string path, const results::Mesh& mesh, double wet_depth, const Options& options);
+  ~Writer();
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Appends one record; the file is synchronised so that readers see it.
+  void add_record(const results::Record& r);
+  void set_statics(const results::Statics& s);
+  void commit();
+  int records() const { return records_; }
+  const std::string& part_path() const { return part_; }
+
+  class File;  // the open netCDF file
+
+ private:
+  std::unique_ptr<File> file_;
+  std::string path_, part_;
+  const results::Mesh& mesh_;
+  double wet_depth_;
+  int records_ = 0;
+  bool committed_ = false;
+};
+
+// The whole export of a finished study.
+void write(const std::string& path, const results::Study& study, const Options& options);
+
+}  // namespace tarn::ugrid

@@ -1,0 +1,71 @@
+// Run summary.
+#include "Summary.h"
+
+#include <cmath>
+
+#include "Numbers.h"
+#include "Progress.h"
+
+namespace tarn {
+
+void SummaryObserver::started(const ModelState&) { start_ = std::chrono::steady_clock::now(); }
+
+void SummaryObserver::stepped(const ModelState& s, const BatchStats&) {
+  // the volumes of the step just balanced
+  sum_.volume_in += s.VIN;
+  sum_.volume_exchanged += s.VDIR;
+  sum_.volume_stored += s.DVOL;
+  const double imbalance = std::fabs(s.VDIR + s.VIN - s.DVOL);
+  if (imbalance > sum_.max_imbalance) sum_.max_imbalance = imbalance;
+  sum_.steps = s.KSTEP;
+}
+
+void SummaryObserver::finished(const ModelState& s, const BatchStats& b) {
+  sum_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  for (int r = 1; r <= s.IREC - 1; ++r) {
+    const double t = r * s.DT * s.NOUT;
+    if (r == 1 || s.QIN(r) > sum_.peak_inflow) {
+      sum_.peak_inflow = s.QIN(r);
+      sum_.peak_inflow_time = t;
+    }
+    if (r == 1 || std::fabs(s.QSECT(r)) > std::fabs(sum_.peak_section)) {
+      sum_.peak_section = s.QSECT(r);
+      sum_.peak_section_time = t;
+    }
+  }
+  for (int i = 1; i <= s.NN; ++i)
+    if (s.HGT(i) > sum_.max_depth) {
+      sum_.max_depth = s.HGT(i);
+      sum_.max_depth_node = i;
+      sum_.max_depth_x = s.X(i);
+      sum_.max_depth_y = s.Y(i);
+    }
+  for (int e = 1; e <= s.NE; ++e)
+    if (b.IBAGN(e) == 1) sum_.flooded_area += std::fabs(s.AREA(e));
+}
+
+std::vector<std::string> summary_lines(const RunSummary& s) {
+  using fmt::fixed;
+  std::vector<std::string> out;
+  const double rate = s.seconds > 0 ? s.steps / s.seconds : 0;
+  out.push_back("Run time:          " + fixed(s.seconds, 2) + " s, " + fmt::integer(s.steps) +
+                " steps, " + fixed(rate, 1) + " steps/s");
+  out.push_back("Peak inflow:       " + fixed(s.peak_inflow, 3) + " m3/s at " +
+                fixed(s.peak_inflow_time, 0) + " s");
+  out.push_back("Peak section Q:    " + fixed(s.peak_section, 3) + " m3/s at " +
+                fixed(s.peak_section_time, 0) + " s");
+  if (s.max_depth_node > 0)
+    out.push_back("Largest depth:     " + fixed(s.max_depth, 3) + " m at node " +
+                  fmt::integer(s.max_depth_node) + " (" + fixed(s.max_depth_x, 1) + ", " +
+                  fixed(s.max_depth_y, 1) + ")");
+  else
+    out.push_back("Largest depth:     0.000 m (no node was wet)");
+  out.push_back("Flooded area:      " + fixed(s.flooded_area / 1e4, 2) + " ha (" +
+                fixed(s.flooded_area, 0) + " m2)");
+  out.push_back("Volume balance:    in " + fixed(s.volume_in, 1) + " m3, imposed levels " +
+                fixed(s.volume_exchanged, 1) + " m3, stored " + fixed(s.volume_stored, 1) +
+                " m3, largest step imbalance " + fmt::scientific(s.max_imbalance, 2) + " m3");
+  return out;
+}
+
+}  // namespace tarn

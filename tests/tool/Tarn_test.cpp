@@ -1,0 +1,172 @@
+// tarn end to end: run against tarnrun, exports during and after a run, help, and bad use.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "support/TestFiles.h"
+
+using namespace tarn::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression/";
+const char* const kInputs[] = {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"};
+const char* const kResults[] = {"depths.out", "maxdepth.out", "discharge.out", "velocity.out",
+                                "hvmax.out", "inundation.out", "wettimes.out"};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a shell command line in folder DIR, with stdout and stderr captured (not a terminal).
+Outcome shell(const ScratchDir& d, const std::string& cmd) {
+  const std::string line = "cd '" + d.path() + "' && { " + cmd + " ; } > out.txt 2> err.txt";
+  const int rc = std::system(line.c_str());
+  Outcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = d.read("out.txt");
+  o.err = d.read("err.txt");
+  fs::remove(d.file("out.txt"));
+  fs::remove(d.file("err.txt"));
+  return o;
+}
+
+Outcome run_tarn(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
+
+// The regression study in SUB of D.
+void copy_study(const ScratchDir& d, const std::string& sub) {
+  fs::create_directories(d.file(sub));
+  for (const char* f : kInputs) fs::copy_file(kRegression + f, d.file(sub + "/" + f));
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::regex kStamp(R"(Calculation (start :|end   :) [ 0-9/:]{19})");
+
+// Files in a folder tree whose name ends in ".part" (left half-written).
+int part_files(const std::string& dir) {
+  int n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.path().extension() == ".part") ++n;
+  return n;
+}
+
+}  // namespace
+
+// tarn run writes what tarnrun writes, prints its summary, and its exports written record
+// by record equal the exports made from the result files afterwards.
+TEST(TarnRun, SameResultsAsTarnrunAndExportsEqualAfterTheRun) {
+  ScratchDir d;
+  copy_study(d, "a");
+  copy_study(d, "b");
+  ASSERT_EQ(shell(d, "cd a && '" TARNRUN_PATH "'").status, 0);
+  const Outcome o = run_tarn(d, "run b --ugrid during.nc --vtu during-vtu");
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* f : kResults) EXPECT_EQ(d.read(std::string("a/") + f), d.read(std::string("b/") + f)) << f;
+  EXPECT_EQ(std::regex_replace(d.read("a/report.txt"), kStamp, "STAMP"),
+            std::regex_replace(d.read("b/report.txt"), kStamp, "STAMP"));
+  // not a terminal: plain progress lines, then the summary
+  EXPECT_NE(o.out.find("Simulating: 50 %\n"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find('\r'), std::string::npos);
+  for (const char* s : {"Run time:", "steps/s", "Peak inflow:       6.000 m3/s", "Peak section Q:",
+                        "Largest depth:     0.600 m at node 18", "Flooded area:", "Volume balance:"})
+    EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out;
+
+  ASSERT_EQ(run_tarn(d, "export ugrid b after.nc").status, 0);
+  EXPECT_EQ(d.read("during.nc"), d.read("after.nc"));
+  ASSERT_EQ(run_tarn(d, "export vtu b after-vtu").status, 0);
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(d.file("after-vtu"))) {
+    ++files;
+    EXPECT_EQ(slurp(e.path().string()), d.read("during-vtu/" + e.path().filename().string())) << e.path();
+  }
+  EXPECT_EQ(files, 7);  // six records and the collection
+  EXPECT_EQ(part_files(d.path()), 0);
+
+  // --quiet: no progress and no summary
+  const Outcome q = run_tarn(d, "run b --quiet");
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.out.find("Simulating:"), std::string::npos);
+  EXPECT_EQ(q.out.find("Run time:"), std::string::npos);
+}
+
+// The exit statuses of tarnrun: a stopped run is 1 and leaves no export behind.
+TEST(TarnRun, StoppedRunLeavesNoExport) {
+  ScratchDir d;
+  copy_study(d, "s");
+  d.write("s/settings.dat", "bad\n");
+  const Outcome o = run_tarn(d, "run s --ugrid x.nc --vtu xv");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_FALSE(d.exists("x.nc"));
+  EXPECT_FALSE(d.exists("x.nc.part"));
+  EXPECT_FALSE(d.exists("xv/flood.pvd"));
+}
+
+TEST(Tarn, HelpAndVersion) {
+  ScratchDir d;
+  const Outcome h = run_tarn(d, "--help");
+  EXPECT_EQ(h.status, 0);
+  for (const char* s : {"run", "export", "Examples:"}) EXPECT_NE(h.out.find(s), std::string::npos) << s;
+  for (const char* sub : {"run", "export ugrid", "export vtu"}) {
+    const Outcome s = run_tarn(d, std::string(sub) + " --help");
+    EXPECT_EQ(s.status, 0) << sub;
+    EXPECT_NE(s.out.find("Examples:"), std::string::npos) << sub;
+  }
+  const Outcome v = run_tarn(d, "--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out.rfind("tarn ", 0), 0u) << v.out;
+}
+
+// Bad use: one clear line on standard error, a non-zero status, nothing half-written.
+TEST(Tarn, BadUseIsOneClearLine) {
+  ScratchDir d;
+  copy_study(d, "fresh");  // never run: no results
+  copy_study(d, "done");
+  ASSERT_EQ(run_tarn(d, "run done --quiet").status, 0);
+  copy_study(d, "broken");
+  ASSERT_EQ(run_tarn(d, "run broken --quiet").status, 0);
+  {
+    std::string text = d.read("broken/depths.out");
+    text.replace(text.find('\n') + 37, 15, "     **********");  // the first depth of node 2
+    d.write("broken/depths.out", text);
+  }
+  d.write("afile", "x");
+  struct Case {
+    std::string args, message, output;
+  } cases[] = {
+      {"export ugrid nowhere out.nc", "no study folder nowhere", "out.nc"},
+      {"export vtu . outv", "no study in .", "outv"},
+      {"export ugrid fresh out.nc", "cannot read the depth records", "out.nc"},
+      {"export vtu broken outv", "depth records", "outv"},
+      {"export ugrid done afile/out.nc", "cannot write the UGRID file afile/out.nc", "afile/out.nc"},
+      {"export vtu done afile/v", "cannot write the VTU file afile/v", "afile/v"},
+      {"export ugrid done out.nc --epsg 5", "--epsg 5 is not an EPSG code", "out.nc"},
+      {"run done --ugrid out.nc --epsg -3", "--epsg -3 is not an EPSG code", "out.nc"},
+      {"export ugrid", "required", ""},
+      {"frobnicate", "subcommand", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run_tarn(d, c.args);
+    EXPECT_NE(o.status, 0) << c.args;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << "\n" << o.err;
+    if (!c.output.empty()) {  // a fault of ours, not of the command line: one line
+      EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << c.args << "\n" << o.err;
+      EXPECT_FALSE(d.exists(c.output)) << c.args;
+    }
+    EXPECT_EQ(part_files(d.path()), 0) << c.args;
+  }
+  // the broken file is named with its line and columns
+  const Outcome o = run_tarn(d, "export ugrid broken out.nc");
+  EXPECT_NE(o.err.find("depth records broken/depths.out, line 2, columns 37-51: expected a depth, found \"     **********\""),
+            std::string::npos)
+      << o.err;
+}

@@ -1,0 +1,17 @@
+// The subcommands of tarn: each registers its options and its callback on the app it is
+// given. A callback leaves the exit status in STATUS; a fault is thrown as a Stop.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace tarn::tool {
+
+void add_run(CLI::App& app, int& status);
+void add_export(CLI::App& app, int& status);
+
+// The study folder argument every subcommand takes (default: the current folder).
+inline CLI::Option* add_study_dir(CLI::App& cmd, std::string& dir) {
+  return cmd.add_option("DIR", dir, "study folder holding mymodel.run (default: the current folder)");
+}
+
+}  // namespace tarn::tool

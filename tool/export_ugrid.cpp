@@ -1,0 +1,46 @@
+// tarn export ugrid: the results of a finished run as a UGRID NetCDF file.
+#include <memory>
+
+#include "Epsg.h"
+#include "Export.h"
+#include "Results.h"
+#include "Stop.h"
+#ifdef TARN_HAVE_NETCDF
+#include "Ugrid.h"
+#endif
+
+namespace tarn::tool {
+
+namespace {
+struct UgridCommand {
+  StudyAndOutput where;
+  int epsg = 0;
+};
+}  // namespace
+
+void add_export_ugrid(CLI::App& exp, int& status) {
+  auto o = std::make_shared<UgridCommand>();
+  CLI::App* cmd = exp.add_subcommand("ugrid", "UGRID-1.0 NetCDF file for QGIS (mesh layer) and xarray");
+  add_study_and_output(*cmd, o->where, "the NetCDF file to write");
+  cmd->add_option("--epsg", o->epsg, "coordinate reference system of the mesh coordinates (EPSG code)");
+  cmd->footer(
+      "Depth and level are fill values (-999) where a node is dry: a depth below the\n"
+      "study's wet-depth threshold, or not above zero.\n"
+      "Examples:\n"
+      "  tarn export ugrid flood.nc                  # the study in the current folder\n"
+      "  tarn export ugrid build/demo-run flood.nc --epsg 32616");
+  cmd->callback([o, &status] {
+    check_epsg(o->epsg);
+#ifdef TARN_HAVE_NETCDF
+    const results::Study study = results::load_study(o->where.dir());
+    ugrid::write(o->where.out(), study, {o->epsg});
+    status = 0;
+#else
+    (void)status;
+    throw Stop(StopKind::Input, Channel::Messages,
+               " this tarn was built without netCDF: install libnetcdf-dev and rebuild");
+#endif
+  });
+}
+
+}  // namespace tarn::tool

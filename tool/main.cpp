@@ -1,0 +1,60 @@
+// tarn: one command line for flood studies (run, export, plot), on the model core.
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "BatchDriver.h"
+#include "Commands.h"
+#include "Stop.h"
+
+namespace {
+
+void on_signal(int sig) { tarn::interrupt_signal = sig; }
+
+// The message of a stop in one line, without the leading blank of list lines.
+std::string one_line(const tarn::Stop& s) {
+  std::string why;
+  for (const tarn::StopLine& l : s.lines())
+    if (l.text.find_first_not_of(' ') != std::string::npos) why = l.text;
+  const size_t first = why.find_first_not_of(' ');
+  return first == std::string::npos ? "stopped" : why.substr(first);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  CLI::App app{"tarn: runs two-dimensional flood studies and turns their results into files "
+               "that QGIS and ParaView open, and into maps and hydrographs.",
+               "tarn"};
+  app.set_version_flag("--version", std::string("tarn ") + TARN_VERSION);
+  app.require_subcommand(1);
+  app.footer(
+      "A study is a folder holding mymodel.run and the files it names.\n"
+      "Examples:\n"
+      "  tarn run examples/valley\n"
+      "  tarn export ugrid build/demo-run flood.nc --epsg 32616\n"
+      "  tarn export vtu build/demo-run flood-vtu\n"
+      "Run 'tarn SUBCOMMAND --help' for the options of each.");
+  int status = 0;
+  tarn::tool::add_run(app, status);
+  tarn::tool::add_export(app, status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const tarn::Stop& s) {
+    std::fprintf(stderr, "tarn: %s\n", one_line(s).c_str());
+    return s.kind() == tarn::StopKind::Io ? tarn::EXIT_WRITE_FAILED : tarn::EXIT_STOPPED;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarn: %s\n", e.what());
+    return tarn::EXIT_STOPPED;
+  }
+  return status;
+}
