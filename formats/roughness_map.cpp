@@ -29,6 +29,9 @@ ManningTable parse_manning_table(const std::string& text, const std::string& nam
     pos = end + 1;
     ++lineno;
     if (const size_t h = line.find('#'); h != std::string::npos) line.resize(h);
+    if (line.find('=') != std::string::npos)  // "21=0.05,41=0.08": pairs split by commas too
+      for (char& c : line)
+        if (c == ',') c = ';';
     size_t p = 0;
     while (p <= line.size()) {
       size_t q = line.find(';', p);

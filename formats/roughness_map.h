@@ -19,7 +19,7 @@ using ManningTable = std::map<long long, double>;
 
 // Reads "class n" pairs, one a line, separated by a comma, blanks or '=' ("21,0.05",
 // "21 = 0.05"); '#' starts a comment and a first line that is not numeric is a header.
-// Several pairs may share a line separated by ';'. Stops naming `name` and the line for a
+// Several pairs may share a line separated by ';' (or by ',' in the form "21=0.05,41=0.08"). Stops naming `name` and the line for a
 // malformed pair, a repeated class or a coefficient that is not positive.
 ManningTable parse_manning_table(const std::string& text, const std::string& name);
 
