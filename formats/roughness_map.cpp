@@ -48,7 +48,10 @@ ManningTable parse_manning_table(const std::string& text, const std::string& nam
       auto r1 = std::from_chars(a.data(), a.data() + a.size(), code);
       auto r2 = std::from_chars(b.data(), b.data() + b.size(), n);
       const bool ok = !a.empty() && !b.empty() && r1.ptr == a.data() + a.size() && r2.ptr == b.data() + b.size();
-      if (!ok && first && t.empty()) break;  // a header line
+      if (!ok && first && t.empty()) {  // a header line
+        first = false;
+        break;
+      }
       first = false;
       if (!ok)
         import_error(name + ", line " + std::to_string(lineno) + ": expected a class and its Manning coefficient (\"21,0.05\"), found \"" + pair + "\"");
@@ -57,7 +60,6 @@ ManningTable parse_manning_table(const std::string& text, const std::string& nam
       if (!t.emplace(code, n).second)
         import_error(name + ", line " + std::to_string(lineno) + ": class " + std::to_string(code) + " is given twice");
     }
-    first = false;
   }
   if (t.empty()) import_error(name + ": no class with a Manning coefficient");
   return t;

@@ -83,7 +83,7 @@ inline std::string polygon_json(const std::vector<std::pair<double, double>>& ri
   std::string s = "{\"type\": \"FeatureCollection\",\n";
   if (epsg) s += " \"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"urn:ogc:def:crs:EPSG::" + std::to_string(epsg) + "\"}},\n";
   s += " \"features\": [{\"type\": \"Feature\", \"properties\": " + properties + ",\n  \"geometry\": {\"type\": \"Polygon\", \"coordinates\": [[";
-  auto pt = [](double x, double y) { return "[" + json_num(x) + ", " + json_num(y) + "]"; };
+  auto pt = [](double x, double y) { return std::string("[").append(json_num(x)).append(", ").append(json_num(y)).append("]"); };
   for (const auto& [x, y] : ring) s += pt(x, y) + ", ";
   s += pt(ring.front().first, ring.front().second) + "]]}}]}\n";
   return s;
@@ -95,7 +95,7 @@ inline std::string line_json(const std::vector<std::pair<double, double>>& line,
   if (epsg) s += " \"crs\": {\"type\": \"name\", \"properties\": {\"name\": \"EPSG:" + std::to_string(epsg) + "\"}},\n";
   s += " \"features\": [{\"type\": \"Feature\", \"properties\": " + properties + ",\n  \"geometry\": {\"type\": \"LineString\", \"coordinates\": [";
   for (size_t k = 0; k < line.size(); ++k)
-    s += (k ? ", [" : "[") + json_num(line[k].first) + ", " + json_num(line[k].second) + "]";
+    s.append(k ? ", [" : "[").append(json_num(line[k].first)).append(", ").append(json_num(line[k].second)).append("]");
   s += "]}}]}\n";
   return s;
 }

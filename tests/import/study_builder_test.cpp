@@ -50,7 +50,7 @@ TEST(parse_hydrograph_csv, RowsHeaderAndErrors) {
 
 TEST(apply_roughness, MapClassesBecomeClassesWithTheirCoefficients) {
   ImportedMesh m = grid_mesh(5, 3);  // 16 triangles over 40 x 20 m
-  const ManningTable table = parse_manning_table("class,n\n41 0.08\n21=0.05; 11,0.035\n90,0.1\n", "n.csv");
+  const ManningTable table = parse_manning_table("class,n\n41 0.08\n21=0.05; 11=0.035\n90,0.1\n", "n.csv");
   EXPECT_EQ(table.size(), 4u);
   const GeoJson g = parse_geojson(R"({"type": "FeatureCollection", "features": [
     {"type": "Feature", "properties": {"class": 41},
