@@ -85,3 +85,11 @@ TEST(check_same_crs, RefusesAFileInAnotherCrs) {
             std::string::npos);
 }
 #endif
+
+#if !TARN_HAVE_GDAL
+// A build without GDAL says which package brings it.
+TEST(read_raster, WithoutGdalNamesThePackage) {
+  const std::string msg = tarn::test::stop_text([] { tarn::read_raster("dem.tif", "DEM"); });
+  EXPECT_NE(msg.find("install the Debian package libgdal-dev"), std::string::npos) << msg;
+}
+#endif

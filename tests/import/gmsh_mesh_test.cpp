@@ -160,3 +160,11 @@ TEST(read_gmsh_mesh, UnsupportedContentNamesTheLine) {
             std::string::npos);
 }
 #endif
+
+#if !TARN_HAVE_GMSH
+// A build without Gmsh says which package brings it.
+TEST(read_gmsh_mesh, WithoutGmshNamesThePackage) {
+  const std::string msg = tarn::test::stop_text([] { tarn::read_gmsh_mesh("any.msh"); });
+  EXPECT_NE(msg.find("install the Debian package libgmsh-dev"), std::string::npos) << msg;
+}
+#endif
