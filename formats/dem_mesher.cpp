@@ -211,12 +211,12 @@ ImportedMesh mesh_dem(const Raster& dem, const DemMeshOptions& o, DemMeshReport*
         } else if (has_z) {
           crest = crest_at(e.points, pr.station);
         } else {
-          // the DEM holds the crest: the ground beside the line on the river side
+          // the DEM holds the crest: the ground one target size off the line, river side
           crest = m.z[i];
           const GeoPoint &a = e.points[pr.segment], &c = e.points[pr.segment + 1];
           const double len = std::hypot(c.x - a.x, c.y - a.y);
           const double nx = -(c.y - a.y) / len, ny = (c.x - a.x) / len;  // left normal
-          const double s = (e.landward_left ? -0.5 : 0.5) * o.size;
+          const double s = (e.landward_left ? -1.0 : 1.0) * o.size;
           if (const auto zr = dem.bilinear(m.x[i] + s * nx, m.y[i] + s * ny)) m.z[i] = *zr;
         }
         if (crest == 0.0)

@@ -42,10 +42,11 @@ struct DemMeshReport {
 
 // Embankment lines take their crest from, in this order: `crest`, the line's third
 // coordinates (interpolated along it), the DEM at the node. In the last case the node's
-// first elevation is the DEM half a target size off the line on the river side, so that
-// the river side sees the ground beside the embankment. Stops with a message for a
-// boundary holding no valid DEM cell, a line leaving the boundary, a crest of exactly 0
-// (the mesh file reads a second elevation of 0 as none) and a node with no DEM value.
+// first elevation is the DEM one target size off the line on the river side (where its
+// mesh neighbours stand), so that the river side sees the ground beside the embankment.
+// Stops with a message for a boundary holding no valid DEM cell, a line leaving the
+// boundary, a crest of exactly 0 (the mesh file reads a second elevation of 0 as none) and
+// a node with no DEM value.
 ImportedMesh mesh_dem(const Raster& dem, const DemMeshOptions& options, DemMeshReport* report = nullptr);
 
 // Embankment lines from a GeoJSON file: the crest from the property `crest_field` where

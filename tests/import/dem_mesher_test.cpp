@@ -107,6 +107,44 @@ TEST(mesh_dem, EmbankmentGivesCrestNodesAndLandwardTriangles) {
   EXPECT_EQ(s.NEZ, landward);
 }
 
+// Without a crest property the crest comes from the line's z, else from the DEM, whose
+// ground one target size off the line on the river side becomes the node's first elevation.
+TEST(mesh_dem, CrestFromTheLinesZOrFromTheDem) {
+  ScratchDir d;
+  const GridSpecTif g = dem_grid();
+  // an embankment 2 m high in the two columns either side of x = 100 m
+  auto raised = [](int c, int r) { return ground(c, r) + (c == 19 || c == 20 ? 2.0 : 0.0); };
+  write_geotiff(d.file("dem.tif"), g, raised);
+  const Raster r = read_raster(d.file("dem.tif"), "DEM");
+  DemMeshOptions o;
+  o.size = 10;
+  o.boundary = box(g, 5, 5, 195, 145);
+  EmbankmentLine e;  // drawn southwards, landward east: the river side is west
+  e.points = {{g.x0 + 100, g.y0 - 20, 30, true}, {g.x0 + 100, g.y0 - 120, 20, true}};
+  o.embankments = {e};
+  ImportedMesh m = mesh_dem(r, o);
+  int crest = 0;
+  for (int i = 0; i < m.nodes(); ++i)
+    if (m.z2[i] != 0) {
+      ++crest;
+      EXPECT_NEAR(m.z2[i], 30 - (g.y0 - 20 - m.y[i]) / 10, 1e-9);  // linear along the line
+      EXPECT_NEAR(m.z[i], bilinear_value(g, raised, m.x[i], m.y[i]), 1e-6);
+    }
+  EXPECT_GE(crest, 11);
+
+  for (auto& p : o.embankments[0].points) p.has_z = false;
+  m = mesh_dem(r, o);
+  crest = 0;
+  for (int i = 0; i < m.nodes(); ++i)
+    if (m.z2[i] != 0) {
+      ++crest;
+      EXPECT_NEAR(m.z2[i], bilinear_value(g, raised, m.x[i], m.y[i]), 1e-6);
+      EXPECT_NEAR(m.z[i], bilinear_value(g, raised, m.x[i] - 10, m.y[i]), 1e-6);
+      EXPECT_NEAR(m.z2[i] - m.z[i], 2, 0.4);  // the embankment, less the slope over 10 m
+    }
+  EXPECT_GE(crest, 11);
+}
+
 TEST(mesh_dem, BadInput) {
   ScratchDir d;
   GridSpecTif g = dem_grid();
