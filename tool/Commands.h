@@ -9,6 +9,9 @@ namespace tarn::tool {
 void add_run(CLI::App& app, int& status);
 void add_export(CLI::App& app, int& status);
 void add_plot(CLI::App& app, int& status);
+void add_import(CLI::App& app, int& status);
+void add_new(CLI::App& app, int& status);
+void add_check(CLI::App& app, int& status);
 
 // The study folder argument every subcommand takes (default: the current folder).
 inline CLI::Option* add_study_dir(CLI::App& cmd, std::string& dir) {

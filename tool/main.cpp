@@ -42,11 +42,17 @@ int main(int argc, char** argv) {
       "  tarn export ugrid build/demo-run flood.nc --epsg 32616\n"
       "  tarn export vtu build/demo-run flood-vtu\n"
       "  tarn plot build/demo-run pictures --at 3600 --point 1250,830\n"
+      "  tarn import dem dem.tif mesh.dat --size 10\n"
+      "  tarn new study --mesh mesh.dat --inflow 1200,3400:flood.csv\n"
+      "  tarn check study\n"
       "Run 'tarn SUBCOMMAND --help' for the options of each.");
   int status = 0;
   tarn::tool::add_run(app, status);
   tarn::tool::add_export(app, status);
   tarn::tool::add_plot(app, status);
+  tarn::tool::add_import(app, status);
+  tarn::tool::add_new(app, status);
+  tarn::tool::add_check(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,7 +3,7 @@
 set -eu
 PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev \
 qt6-base-dev fonts-liberation xvfb xauth time locales clang libclang-rt-14-dev valgrind \
-libcli11-dev libnetcdf-dev netcdf-bin zlib1g-dev libgdal-dev \
+libcli11-dev libnetcdf-dev netcdf-bin zlib1g-dev libgdal-dev libgmsh-dev gdal-bin \
 python3-qgis qgis-providers python3-vtk9 python3-gdal python3-xarray python3-netcdf4"
 missing=""
 for p in $PKGS; do

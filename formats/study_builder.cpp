@@ -1,0 +1,174 @@
+// Study folders around a mesh.
+#include "study_builder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <queue>
+
+#include "FreeReader.h"
+
+namespace tarn {
+
+std::vector<int> nearest_nodes(const ImportedMesh& m, double x, double y, int count) {
+  std::vector<std::pair<double, int>> d;
+  d.reserve(static_cast<size_t>(m.nodes()));
+  for (int i = 0; i < m.nodes(); ++i) d.emplace_back(std::hypot(m.x[i] - x, m.y[i] - y), i + 1);
+  count = std::clamp(count, 0, m.nodes());
+  std::partial_sort(d.begin(), d.begin() + count, d.end());
+  std::vector<int> out;
+  for (int k = 0; k < count; ++k) out.push_back(d[k].second);
+  return out;
+}
+
+namespace {
+double distance_to_line(const std::vector<GeoPoint>& l, double x, double y) {
+  double best = HUGE_VAL;
+  for (size_t k = 0; k + 1 < l.size(); ++k) {
+    const double dx = l[k + 1].x - l[k].x, dy = l[k + 1].y - l[k].y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((x - l[k].x) * dx + (y - l[k].y) * dy) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(x - l[k].x - t * dx, y - l[k].y - t * dy));
+  }
+  return best;
+}
+}  // namespace
+
+std::vector<int> nodes_along(const ImportedMesh& m, const std::vector<GeoPoint>& line) {
+  if (line.size() < 2 || m.nodes() == 0) return {};
+  std::vector<std::vector<int>> adj(static_cast<size_t>(m.nodes()));
+  for (const auto& t : m.triangles)
+    for (int j = 0; j < 3; ++j) {
+      adj[t.v[j]].push_back(t.v[(j + 1) % 3]);
+      adj[t.v[(j + 1) % 3]].push_back(t.v[j]);
+    }
+  const int start = nearest_nodes(m, line.front().x, line.front().y)[0] - 1;
+  const int goal = nearest_nodes(m, line.back().x, line.back().y)[0] - 1;
+  std::vector<double> cost(static_cast<size_t>(m.nodes()), HUGE_VAL);
+  std::vector<int> prev(static_cast<size_t>(m.nodes()), -1);
+  using Item = std::pair<double, int>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<>> q;
+  cost[start] = 0;
+  q.push({0, start});
+  while (!q.empty()) {
+    auto [c, i] = q.top();
+    q.pop();
+    if (c > cost[i]) continue;
+    if (i == goal) break;
+    for (int j : adj[i]) {
+      const double len = std::hypot(m.x[j] - m.x[i], m.y[j] - m.y[i]);
+      const double off = distance_to_line(line, 0.5 * (m.x[i] + m.x[j]), 0.5 * (m.y[i] + m.y[j])) +
+                         distance_to_line(line, m.x[j], m.y[j]);
+      const double w = len + 4 * off;
+      if (c + w < cost[j]) {
+        cost[j] = c + w;
+        prev[j] = i;
+        q.push({cost[j], j});
+      }
+    }
+  }
+  if (goal != start && prev[goal] < 0) return {};
+  std::vector<int> out;
+  for (int i = goal; i >= 0; i = prev[i]) out.push_back(i + 1);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<int> left_to_right(const ImportedMesh& m, std::vector<int> nodes, double dx, double dy) {
+  if (nodes.size() < 2) return nodes;
+  const int a = nodes.front() - 1, b = nodes.back() - 1;
+  // from a to b: left to right when the downstream direction lies to the left of a->b
+  const double cross = (m.x[b] - m.x[a]) * dy - (m.y[b] - m.y[a]) * dx;
+  if (cross < 0) std::reverse(nodes.begin(), nodes.end());
+  return nodes;
+}
+
+Hydrograph parse_hydrograph_csv(const std::string& text, const std::string& name) {
+  Hydrograph h;
+  int lineno = 0;
+  size_t pos = 0;
+  bool first = true;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line(text, pos, end - pos);
+    pos = end + 1;
+    ++lineno;
+    if (const size_t c = line.find('#'); c != std::string::npos) line.resize(c);
+    for (char& c : line)
+      if (c == ',' || c == ';' || c == '\t' || c == '\r') c = ' ';
+    const size_t a = line.find_first_not_of(' ');
+    if (a == std::string::npos) continue;
+    double v[2];
+    size_t p = a;
+    bool ok = true;
+    for (double& x : v) {
+      p = line.find_first_not_of(' ', p);
+      if (p == std::string::npos) { ok = false; break; }
+      size_t q = line.find(' ', p);
+      if (q == std::string::npos) q = line.size();
+      auto r = std::from_chars(line.data() + p, line.data() + q, x);
+      if (r.ptr != line.data() + q || !std::isfinite(x)) { ok = false; break; }
+      p = q;
+    }
+    if (!ok && first && h.time.empty()) {  // a header
+      first = false;
+      continue;
+    }
+    first = false;
+    if (!ok) import_error(name + ", line " + std::to_string(lineno) + ": expected a time (s) and a value, found \"" + line.substr(a) + "\"");
+    if (!h.time.empty() && v[0] < h.time.back())
+      import_error(name + ", line " + std::to_string(lineno) + ": the time goes back; times must not decrease");
+    h.time.push_back(v[0]);
+    h.value.push_back(v[1]);
+  }
+  if (h.time.empty()) import_error(name + ": no row of time and value");
+  return h;
+}
+
+void write_study(const std::string& dir, const StudyPlan& p) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) import_error("cannot create the study folder " + dir + ": " + ec.message());
+  if (p.names.size() < 12) import_error("a study needs 12 file names");
+  auto at = [&](size_t k) { return (fs::path(dir) / p.names[k]).string(); };
+  const int nn = p.mesh.nodes(), ne = static_cast<int>(p.mesh.triangles.size());
+  // every text is built before the first file is written
+  const std::string mesh = mesh_text(p.mesh), event = groups_text(p.inflows),
+                    settings = settings_text(p.settings, nn, ne), stage = groups_text(p.stages),
+                    run = run_file_text(p.names);
+  write_file_atomically(at(0), mesh, "mesh file");
+  write_file_atomically(at(1), event, "flood event file");
+  write_file_atomically(at(2), settings, "settings file");
+  write_file_atomically(at(3), stage, "imposed-level file");
+  write_file_atomically((fs::path(dir) / "mymodel.run").string(), run, "run file");
+}
+
+ImportedMesh read_mesh_file(const std::string& path) {
+  FreeReader in = FreeReader::open(path, "mesh file", 3);
+  int nn = 0, ne = 0;
+  in.integer(nn, {"the number of nodes"});
+  in.integer(ne, {"the number of triangles"});
+  in.end_read();
+  if (nn < 0 || ne < 0) import_error(path + ": negative counts");
+  ImportedMesh m;
+  for (int i = 1; i <= nn; ++i) {
+    double v[4];
+    for (double& x : v) in.real(x, {"a value of node %lld", i});
+    m.add_node(v[0], v[1], v[2], v[3]);
+  }
+  in.end_read();
+  for (int e = 1; e <= ne; ++e) {
+    int v[5];
+    for (int& x : v) in.integer(x, {"a value of triangle %lld", e});
+    for (int k = 0; k < 3; ++k)
+      if (v[k] < 1 || v[k] > nn)
+        import_error(path + ", line " + std::to_string(in.line()) + ": triangle " + std::to_string(e) + " names node " + std::to_string(v[k]));
+    m.triangles.push_back({{v[0] - 1, v[1] - 1, v[2] - 1}, v[3], v[4] == 2 ? 2 : 0});
+  }
+  in.end_read();
+  return m;
+}
+
+}  // namespace tarn

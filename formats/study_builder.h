@@ -1,0 +1,48 @@
+// Building a study around a mesh: the nodes nearest a point, the chain of mesh edges
+// along a line, hydrograph tables from CSV files, and the study folder itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "geojson.h"
+#include "imported_mesh.h"
+#include "study_writer.h"
+
+namespace tarn {
+
+// The `count` nodes nearest (x, y), nearest first (1-based numbers).
+std::vector<int> nearest_nodes(const ImportedMesh& mesh, double x, double y, int count = 1);
+
+// The nodes along a line: the shortest chain of mesh edges from the node nearest its
+// first point to the node nearest its last, with edges weighted by their length and
+// their distance from the line, so that the chain follows it. 1-based numbers, in the
+// line's direction.
+std::vector<int> nodes_along(const ImportedMesh& mesh, const std::vector<GeoPoint>& line);
+
+// The section's nodes listed from the left bank to the right bank: `nodes` reversed
+// when they run from the right bank, looking along (dx, dy) downstream.
+std::vector<int> left_to_right(const ImportedMesh& mesh, std::vector<int> nodes, double dx, double dy);
+
+// A hydrograph from CSV text: rows "time,value" (s and m3/s or m), a non-numeric first
+// row is a header, '#' starts a comment. Stops naming `name` and the line for a
+// malformed row or a time before the previous one.
+Hydrograph parse_hydrograph_csv(const std::string& text, const std::string& name);
+
+// Everything a new study folder holds.
+struct StudyPlan {
+  ImportedMesh mesh;                 // tidy, written as it is
+  std::vector<NodeGroup> inflows;    // event file
+  std::vector<NodeGroup> stages;     // imposed-level file
+  SettingsRecord settings;
+  std::vector<std::string> names = default_study_names();
+};
+
+// Writes the run file, mesh, event, settings and imposed-level files into `dir`
+// (created when missing). Each file is written whole or not at all.
+void write_study(const std::string& dir, const StudyPlan& plan);
+
+// Reads a mesh file back into an imported mesh (second-level triangles keep flag 2).
+ImportedMesh read_mesh_file(const std::string& path);
+
+}  // namespace tarn

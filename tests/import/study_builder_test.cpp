@@ -1,0 +1,78 @@
+// Nodes near points and along lines, hydrograph tables, roughness from maps.
+#include "study_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "roughness_map.h"
+#include "support/TestFiles.h"
+
+using namespace tarn;
+using tarn::test::stop_text;
+
+namespace {
+// nx x ny nodes 10 m apart, each cell cut into two triangles.
+ImportedMesh grid_mesh(int nx, int ny) {
+  ImportedMesh m;
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) m.add_node(10.0 * i, 10.0 * j, 0);
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      const int a = j * nx + i, b = a + 1, c = a + nx, d = c + 1;
+      m.triangles.push_back({{a, b, c}, 1, 0});
+      m.triangles.push_back({{b, d, c}, 1, 0});
+    }
+  return m;
+}
+}  // namespace
+
+TEST(nodes_along, FollowsTheLineOverMeshEdges) {
+  const ImportedMesh m = grid_mesh(6, 5);  // node (i, j) is j * 6 + i + 1
+  EXPECT_EQ(nearest_nodes(m, 21, 9, 2), (std::vector<int>{9, 3}));
+  // a line across the grid at x = 20, drawn northwards, slightly off the nodes
+  EXPECT_EQ(nodes_along(m, {{21, -1}, {19, 41}}), (std::vector<int>{3, 9, 15, 21, 27}));
+  // a diagonal line follows the cut of the cells
+  const auto diag = nodes_along(m, {{0, 40}, {40, 0}});
+  EXPECT_EQ(diag, (std::vector<int>{25, 20, 15, 10, 5}));
+  // left to right looking downstream (+x): north first
+  EXPECT_EQ(left_to_right(m, {3, 9, 15, 21, 27}, 1, 0), (std::vector<int>{27, 21, 15, 9, 3}));
+  EXPECT_EQ(left_to_right(m, {27, 21, 15, 9, 3}, 1, 0), (std::vector<int>{27, 21, 15, 9, 3}));
+}
+
+TEST(parse_hydrograph_csv, RowsHeaderAndErrors) {
+  const Hydrograph h = parse_hydrograph_csv("time_s,discharge\n0,5\n3600, 120.5 # peak\n\n7200;5\n", "q.csv");
+  EXPECT_EQ(h.time, (std::vector<double>{0, 3600, 7200}));
+  EXPECT_EQ(h.value, (std::vector<double>{5, 120.5, 5}));
+  EXPECT_EQ(stop_text([] { parse_hydrograph_csv("0,1\n60,x\n", "q.csv"); }),
+            " q.csv, line 2: expected a time (s) and a value, found \"60 x\"");
+  EXPECT_EQ(stop_text([] { parse_hydrograph_csv("0,1\n60,2\n30,2\n", "q.csv"); }),
+            " q.csv, line 3: the time goes back; times must not decrease");
+}
+
+TEST(apply_roughness, MapClassesBecomeClassesWithTheirCoefficients) {
+  ImportedMesh m = grid_mesh(5, 3);  // 16 triangles over 40 x 20 m
+  const ManningTable table = parse_manning_table("class,n\n41 0.08\n21=0.05; 11=0.035\n90,0.1\n", "n.csv");
+  EXPECT_EQ(table.size(), 4u);
+  const GeoJson g = parse_geojson(R"({"type": "FeatureCollection", "features": [
+    {"type": "Feature", "properties": {"class": 41},
+     "geometry": {"type": "Polygon", "coordinates": [[[-1,-1],[20,-1],[20,21],[-1,21],[-1,-1]]]}},
+    {"type": "Feature", "properties": {"class": "21"},
+     "geometry": {"type": "Polygon", "coordinates": [[[20,-1],[30,-1],[30,21],[20,21],[20,-1]]]}}]})", "lu.geojson");
+  const RoughnessResult r = apply_roughness(m, polygon_classes(g, "class"), table, 11, "lu.geojson");
+  EXPECT_EQ(r.codes, (std::vector<long long>{11, 21, 41}));  // ascending: 11 is the fallback beyond x = 30
+  EXPECT_EQ(r.manning, (std::vector<double>{0.035, 0.05, 0.08}));
+  EXPECT_EQ(r.triangles, (std::vector<int>{4, 4, 8}));
+  EXPECT_EQ(r.fallback, 4);
+  EXPECT_EQ(m.triangles[0].cls, 3);
+  EXPECT_EQ(m.triangles[5].cls, 2);  // centroid x = 26.7
+  EXPECT_EQ(m.triangles[6].cls, 1);  // centroid x = 33.3
+
+  EXPECT_EQ(stop_text([&] { apply_roughness(m, polygon_classes(g, "class"), table, std::nullopt, "lu.geojson"); }),
+            " lu.geojson: triangle 7 (centroid 33.333333333333336, 3.3333333333333335) lies on no class of the map: give a default class");
+  EXPECT_EQ(stop_text([&] { apply_roughness(m, polygon_classes(g, "class"), {{41, 0.08}}, 41, "lu.geojson"); }),
+            " lu.geojson: class 21 (4 triangles) has no Manning coefficient in the table");
+  EXPECT_EQ(stop_text([] { parse_manning_table("1,0.03\n1,0.04\n", "n.csv"); }), " n.csv, line 2: class 1 is given twice");
+  EXPECT_EQ(stop_text([] { parse_manning_table("1,0.03\n2,-1\n", "n.csv"); }),
+            " n.csv, line 2: the Manning coefficient of class 2 must be positive");
+  EXPECT_EQ(stop_text([&] { polygon_classes(g, "landuse"); }),
+            " lu.geojson, line 2: the polygon has no property \"landuse\"");
+}

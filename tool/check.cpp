@@ -1,0 +1,29 @@
+// tarn check: what a modeller checks before a long run, and where tarnrun would stop.
+#include <cstdio>
+#include <memory>
+
+#include "Commands.h"
+#include "study_check.h"
+
+namespace tarn::tool {
+
+void add_check(CLI::App& app, int& status) {
+  auto dir = std::make_shared<std::string>(".");
+  CLI::App* cmd = app.add_subcommand("check", "read a study as tarnrun does and report on it, without running it");
+  add_study_dir(*cmd, *dir);
+  cmd->footer(
+      "Reports counts, extent, ground, triangle sizes and angles, roughness classes, inflows,\n"
+      "imposed levels, the control section and the time-step advice. Exits as tarnrun\n"
+      "would before its first step: 0, or 1 (3 for a file that cannot be written) with\n"
+      "tarnrun's message.\n"
+      "Examples:\n"
+      "  tarn check examples/valley");
+  cmd->callback([dir, &status] {
+    const StudyReport r = check_study(*dir);
+    std::fputs(report_text(r).c_str(), stdout);
+    if (r.status != 0) std::fprintf(stderr, "%s\n", r.stop_message.c_str());
+    status = r.status;
+  });
+}
+
+}  // namespace tarn::tool
