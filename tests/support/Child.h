@@ -28,8 +28,9 @@ extern char** environ;
 
 namespace tarn::test {
 
-// Long enough for any run of the suite on a slow, busy machine; only a hang reaches it.
-constexpr std::chrono::seconds kChildBound{120};
+// Long enough for any run of the suite on a slow, busy machine, sanitizers included; only a
+// hang reaches it (ctest stops a test at 600 s).
+constexpr std::chrono::seconds kChildBound{400};
 
 struct ChildOptions {
   std::string dir = {};                   // working directory
