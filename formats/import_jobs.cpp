@@ -71,6 +71,10 @@ ImportSummary finish(ImportedMesh& m, const std::string& output, double toleranc
   if (rough) {
     s.classes_file = classes_file_for(output);
     write_file_atomically(s.classes_file, table, "roughness table");
+  } else {
+    // a table left by an earlier import with a map no longer describes this mesh
+    std::error_code ec;
+    std::filesystem::remove(classes_file_for(output), ec);
   }
   s.nodes = m.nodes();
   s.triangles = static_cast<int>(m.triangles.size());

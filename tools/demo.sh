@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs the bundled example study with tarnrun in a scratch folder and prints a summary.
+# Builds the example study from its DEM (tarn import dem, tarn new, tarn check), runs it with
+# tarnrun in a scratch folder and prints a summary. Without Gmsh or GDAL it runs the
+# hand-made study of the same valley instead.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/${1:-build/release}"
@@ -8,9 +10,18 @@ run="$top/build/demo-run"
 
 rm -rf "$run"
 mkdir -p "$run"
-for f in "$study"/*; do
-  case "$f" in *.md) ;; *) cp "$f" "$run/" ;; esac
-done
+echo "Building the example study from its DEM in $run"
+if ! "$study/from-dem/build.sh" "$build/tool/tarn" "$run" > "$run/build.log" 2>&1; then
+  cat "$run/build.log" >&2
+  echo "tarn could not build the study from its DEM; running the hand-made study of the same valley" >&2
+  rm -rf "$run"
+  mkdir -p "$run"
+  for f in "$study"/*; do
+    case "$f" in *.md | */from-dem) ;; *) cp "$f" "$run/" ;; esac
+  done
+else
+  sed -n '/^Files/,$p' "$run/build.log"
+fi
 cd "$run"
 
 name() { sed -n "${1}p" mymodel.run | cut -c1-140 | sed 's/ *$//'; }

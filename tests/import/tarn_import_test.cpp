@@ -65,6 +65,11 @@ TEST(tarn_import, DemToAStudyThatRuns) {
   const std::string err = d.read("study/err.txt");
   const std::string end = "Normal program termination\n";
   EXPECT_TRUE(err.size() >= end.size() && err.compare(err.size() - end.size(), end.size(), end) == 0) << err;
+
+  // imported again without a map: the earlier table would give the new mesh wrong classes
+  const Outcome again = run_tarn(d, "import dem dem.tif mesh.dat --size 15");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_FALSE(d.exists("mesh.dat.classes.csv"));
 }
 
 TEST(tarn_import, BadInputGivesOneLineAndNoFile) {
