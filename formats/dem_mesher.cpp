@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 #include "gmsh_session.h"
@@ -76,6 +78,70 @@ void set_field(int field, const char* name, const char* older, double value) {
   } catch (const std::string&) {
     gmsh::model::mesh::field::setNumber(field, older, value);
   }
+}
+
+// Gmsh lists the nodes of a surface with embedded curves in an order that follows heap
+// addresses, so the same DEM and options could be numbered differently from one run (or
+// one output path) to the next. Number the nodes by reverse Cuthill-McKee from the
+// lowest node of each connected part, ties broken by position, and sort the triangles by
+// their nodes: the same input gives the same mesh file, with a narrow matrix profile.
+void renumber(ImportedMesh& m) {
+  const int n = m.nodes();
+  std::vector<std::vector<int>> adj(static_cast<size_t>(n));
+  for (const auto& t : m.triangles)
+    for (int j = 0; j < 3; ++j) {
+      adj[t.v[j]].push_back(t.v[(j + 1) % 3]);
+      adj[t.v[(j + 1) % 3]].push_back(t.v[j]);
+    }
+  for (auto& a : adj) {
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+  }
+  auto lower = [&](int a, int b) { return std::tie(m.y[a], m.x[a]) < std::tie(m.y[b], m.x[b]); };
+  auto visit_first = [&](int a, int b) {
+    if (adj[a].size() != adj[b].size()) return adj[a].size() < adj[b].size();
+    return lower(a, b);
+  };
+  std::vector<int> starts(static_cast<size_t>(n));
+  std::iota(starts.begin(), starts.end(), 0);
+  std::sort(starts.begin(), starts.end(), lower);
+  std::vector<int> order;
+  order.reserve(static_cast<size_t>(n));
+  std::vector<char> seen(static_cast<size_t>(n), 0);
+  std::vector<int> next;
+  for (int s : starts) {
+    if (seen[s]) continue;
+    seen[s] = 1;
+    size_t head = order.size();
+    order.push_back(s);
+    for (; head < order.size(); ++head) {
+      next.clear();
+      for (int w : adj[order[head]])
+        if (!seen[w]) {
+          seen[w] = 1;
+          next.push_back(w);
+        }
+      std::sort(next.begin(), next.end(), visit_first);
+      order.insert(order.end(), next.begin(), next.end());
+    }
+  }
+  std::reverse(order.begin(), order.end());
+  std::vector<int> id(static_cast<size_t>(n));
+  ImportedMesh r;
+  for (int k = 0; k < n; ++k) {
+    const int i = order[k];
+    id[i] = k;
+    r.add_node(m.x[i], m.y[i], m.z[i], m.z2[i]);
+  }
+  r.triangles = std::move(m.triangles);
+  for (auto& t : r.triangles) {
+    for (int& v : t.v) v = id[v];
+    // the same cyclic order, from its lowest node
+    std::rotate(t.v.begin(), std::min_element(t.v.begin(), t.v.end()), t.v.end());
+  }
+  std::sort(r.triangles.begin(), r.triangles.end(),
+            [](const ImportedTriangle& a, const ImportedTriangle& b) { return a.v < b.v; });
+  m = std::move(r);
 }
 
 }  // namespace
@@ -186,6 +252,7 @@ ImportedMesh mesh_dem(const Raster& dem, const DemMeshOptions& o, DemMeshReport*
     import_error(dem.name + ": Gmsh cannot mesh the boundary: " + e);
   }
   if (m.triangles.empty()) import_error(dem.name + ": Gmsh made no triangle inside the boundary");
+  renumber(m);
 
   // ground
   for (int i = 0; i < m.nodes(); ++i) {

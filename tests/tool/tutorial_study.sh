@@ -1,6 +1,7 @@
 #!/bin/sh
 # The tutorial's study, built from its DEM by the commands of its build.sh, passes the
-# study check and runs its first hour through tarnrun to a normal end.
+# study check, is the same wherever it is written, and runs its first hour through tarnrun
+# to a normal end.
 # Usage: tutorial_study.sh TARN TARNRUN SOURCE_DIR
 set -eu
 tarn=$1
@@ -18,6 +19,10 @@ grep -q '^Roughness class 4: map class 4, n 0.040' "$work/build.log" || fail "la
 grep -Eq '^Inflow 1: nodes [0-9]+ [0-9]+ [0-9]+ [0-9]+$' "$work/build.log" || fail "inflow nodes"
 grep -Eq '^Control section: nodes [0-9 ]+ \(left bank first\)$' "$work/build.log" || fail "control section"
 grep -q '^Result                tarnrun would start its time loop' "$work/build.log" || fail "study check"
+# the same mesh wherever it is written (Gmsh's own node order follows heap addresses)
+deep="$work/a-folder-with-a-long-name/and-another-one-below-it/study"
+"$src/examples/valley/from-dem/build.sh" "$tarn" "$deep" > "$work/again.log" 2>&1 || fail "second build"
+cmp "$work/study/valley.msh" "$deep/valley.msh" || fail "the mesh depends on where it is written"
 cd "$work/study"
 # the first hour only
 sed -i '1s/^ *86400 / 3600 /' settings.dat
