@@ -139,6 +139,13 @@ void ResultFile::finish() {
   finished_ = true;
 }
 
+void ResultFile::check_replaceable() const {
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    throw Stop(StopKind::Io, Channel::Messages,
+               " cannot replace the " + role_ + " " + target_ + ": " + std::strerror(EISDIR));
+}
+
 void ResultFile::publish() {
   if (!finished_) return;
   finished_ = false;
@@ -204,6 +211,9 @@ void StreamTable::commit_results() {
   // file-size limit) that only shows when the buffers are flushed leaves every earlier
   // result as it was
   for (auto& [unit, r] : results_) r->finish();
+  // and every target replaceable: a folder in place of a later file must not leave the
+  // earlier files new and the later ones old
+  for (auto& [unit, r] : results_) r->check_replaceable();
   for (auto& [unit, r] : results_) r->publish();
 }
 

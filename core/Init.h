@@ -40,6 +40,8 @@ class ResultFile {
   void commit();  // finish(), then publish()
   // Writes the temporary file out and closes it; a write error stops the run.
   void finish();
+  // Stops when the target cannot be replaced by a file (it is a folder).
+  void check_replaceable() const;
   // Renames the finished temporary file into place.
   void publish();
   void abandon();
@@ -66,8 +68,8 @@ class StreamTable {
   ResultFile& open_result(int unit, const std::string& name, const std::string& role);
   ResultFile& result(int unit);
   bool has_result(int unit) const { return results_.count(unit) != 0; }
-  // Writes every result out in full, then renames each into place (in stream order) /
-  // removes every temporary file.
+  // Writes every result out in full and checks that every target can be replaced, then
+  // renames each into place (in stream order) / removes every temporary file.
   void commit_results();
   void abandon_results();
 

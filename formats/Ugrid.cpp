@@ -79,6 +79,19 @@ void on_mesh(Writer::File& f, int v, const char* location, const char* long_name
 
 Writer::Writer(std::string path, const results::Mesh& mesh, double wet_depth, const Options& options)
     : path_(std::move(path)), part_(path_ + ".part"), mesh_(mesh), wet_depth_(wet_depth) {
+  // the destructor does not run when the constructor throws: the .part file goes here
+  try {
+    define(options);
+  } catch (...) {
+    file_.reset();
+    std::remove(part_.c_str());
+    throw;
+  }
+}
+
+void Writer::define(const Options& options) {
+  const results::Mesh& mesh = mesh_;
+  const double wet_depth = wet_depth_;
   file_ = std::make_unique<File>(part_, path_);
   File& f = *file_;
   const int nnode = f.dim("nmesh2d_node", static_cast<size_t>(mesh.nodes));

@@ -38,6 +38,8 @@ class Writer {
   class File;  // the open netCDF file
 
  private:
+  // Creates the .part file and writes the definitions and the mesh.
+  void define(const Options& options);
   std::unique_ptr<File> file_;
   std::string path_, part_;
   const results::Mesh& mesh_;

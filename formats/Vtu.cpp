@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,9 +34,10 @@ void write_file(const std::string& path, const std::string& text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
+      const int err = errno;  // the reason (a full disk: "File too large", "No space left")
       out.close();
       std::remove(tmp.c_str());
-      write_failed(path, "write error");
+      write_failed(path, err ? std::strerror(err) : "write error");
     }
   }
   std::error_code ec;

@@ -13,19 +13,28 @@ namespace tarn {
 
 namespace {
 
+struct Member;
+
 struct Json {
   enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
   double number = 0;
   std::string text;  // string value, or the number as written
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<Member> members;  // a pair of a Json member would need Json complete
   int line = 0;
-  const Json* get(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return &m.second;
-    return nullptr;
-  }
+  const Json* get(const std::string& key) const;
 };
+
+struct Member {
+  std::string first;
+  Json second;
+};
+
+const Json* Json::get(const std::string& key) const {
+  for (const auto& m : members)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
 
 class Parser {
  public:
@@ -66,7 +75,7 @@ class Parser {
         blank();
         if (p_ >= s_.size() || s_[p_] != ':') fail("expected ':' after \"" + key + "\"");
         ++p_;
-        v.members.emplace_back(std::move(key), value(depth + 1));
+        v.members.push_back(Member{std::move(key), value(depth + 1)});
         blank();
         if (p_ >= s_.size()) fail("unexpected end of the file");
         if (s_[p_] == ',') { ++p_; continue; }

@@ -172,7 +172,7 @@ PlaceRequest parse_place(const std::string& text, const std::string& what) {
     size_t end = where.find(',', pos);
     if (end == std::string::npos) end = where.size();
     auto r = std::from_chars(where.data() + pos, where.data() + end, v[n]);
-    if (r.ptr != where.data() + end || end == pos)
+    if (r.ec != std::errc() || r.ptr != where.data() + end || end == pos || !std::isfinite(v[n]))
       import_error(what + " \"" + text + "\": expected X,Y[,NODES]:FILE.csv or LINE.geojson:FILE.csv");
     ++n;
     pos = end + 1;
@@ -180,8 +180,9 @@ PlaceRequest parse_place(const std::string& text, const std::string& what) {
   if (n < 2 || pos <= where.size())
     import_error(what + " \"" + text + "\": expected X,Y[,NODES]:FILE.csv or LINE.geojson:FILE.csv");
   p.point = std::make_pair(v[0], v[1]);
+  if (!(v[2] >= 1 && v[2] <= 1e6) || v[2] != std::floor(v[2]))
+    import_error(what + " \"" + text + "\": NODES must be a whole number of 1 or more");
   p.nearest = static_cast<int>(v[2]);
-  if (p.nearest < 1 || v[2] != p.nearest) import_error(what + " \"" + text + "\": NODES must be a whole number of 1 or more");
   return p;
 }
 

@@ -45,14 +45,20 @@ std::vector<int> merge_map(const ImportedMesh& m, double tol, int& merged) {
   };
   struct KeyHash {
     size_t operator()(const std::pair<int64_t, int64_t>& k) const {
-      return std::hash<int64_t>()(k.first * 1000003 ^ k.second);
+      return std::hash<uint64_t>()(static_cast<uint64_t>(k.first) * 1000003u ^ static_cast<uint64_t>(k.second));
     }
   };
   std::unordered_map<std::pair<int64_t, int64_t>, std::vector<int>, KeyHash> cells;
   const double cell = tol > 0 ? tol : 1.0;
+  // the cell of a coordinate; coordinates beyond 4e18 cells share the last cell (the
+  // distances decide the merging, the cells only find the candidates)
+  auto cell_of = [cell](double v) {
+    const double c = std::floor(v / cell);
+    return static_cast<int64_t>(std::abs(c) < 4e18 ? c : c < 0 ? -4e18 : 4e18);
+  };
   for (int i = 0; i < n; ++i) {
-    const auto cx = static_cast<int64_t>(std::floor(m.x[i] / cell));
-    const auto cy = static_cast<int64_t>(std::floor(m.y[i] / cell));
+    const int64_t cx = cell_of(m.x[i]);
+    const int64_t cy = cell_of(m.y[i]);
     for (int64_t a = cx - 1; a <= cx + 1; ++a)
       for (int64_t b = cy - 1; b <= cy + 1; ++b) {
         auto it = cells.find({a, b});

@@ -47,7 +47,8 @@ ManningTable parse_manning_table(const std::string& text, const std::string& nam
       double n = 0;
       auto r1 = std::from_chars(a.data(), a.data() + a.size(), code);
       auto r2 = std::from_chars(b.data(), b.data() + b.size(), n);
-      const bool ok = !a.empty() && !b.empty() && r1.ptr == a.data() + a.size() && r2.ptr == b.data() + b.size();
+      const bool ok = !a.empty() && !b.empty() && r1.ec == std::errc() && r2.ec == std::errc() &&
+                      r1.ptr == a.data() + a.size() && r2.ptr == b.data() + b.size();
       if (!ok && first && t.empty()) {  // a header line
         first = false;
         break;

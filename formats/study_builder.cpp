@@ -99,7 +99,7 @@ Hydrograph parse_hydrograph_csv(const std::string& text, const std::string& name
       if (c == ',' || c == ';' || c == '\t' || c == '\r') c = ' ';
     const size_t a = line.find_first_not_of(' ');
     if (a == std::string::npos) continue;
-    double v[2];
+    double v[2] = {0, 0};
     size_t p = a;
     bool ok = true;
     for (double& x : v) {
@@ -108,7 +108,7 @@ Hydrograph parse_hydrograph_csv(const std::string& text, const std::string& name
       size_t q = line.find(' ', p);
       if (q == std::string::npos) q = line.size();
       auto r = std::from_chars(line.data() + p, line.data() + q, x);
-      if (r.ptr != line.data() + q || !std::isfinite(x)) { ok = false; break; }
+      if (r.ec != std::errc() || r.ptr != line.data() + q || !std::isfinite(x)) { ok = false; break; }
       p = q;
     }
     if (!ok && first && h.time.empty()) {  // a header

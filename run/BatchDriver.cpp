@@ -159,6 +159,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
     const ClockTime end = read_clock();
     console.line(list_line("Scrittura dei risultati..."));
     write_results(m, st, streams);
+    check_interrupt();
     streams.commit_results();
     report.line(time_stamp_line("Calculation end   :", end));
     report.line("");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
 
 namespace tarn::tool {
 
@@ -12,6 +13,14 @@ void add_plot(CLI::App& app, int& status);
 void add_import(CLI::App& app, int& status);
 void add_new(CLI::App& app, int& status);
 void add_check(CLI::App& app, int& status);
+
+// SIGINT and SIGTERM end tarn at once (the default action) unless the running subcommand
+// takes them: then a signal is only recorded, and the subcommand calls check_signal() in
+// its long loops, which stops (a Stop of kind Interrupted, exit status 128 + the signal)
+// so that what it was writing is removed.
+void take_signals();
+// Stops when a signal came: " interrupted by signal N: WHAT".
+void check_signal(const std::string& what);
 
 // The study folder argument every subcommand takes (default: the current folder).
 inline CLI::Option* add_study_dir(CLI::App& cmd, std::string& dir) {

@@ -1,6 +1,7 @@
 // tarn export ugrid: the results of a finished run as a UGRID NetCDF file.
 #include <memory>
 
+#include "Commands.h"
 #include "Crs.h"
 #include "Export.h"
 #include "Progress.h"
@@ -35,9 +36,13 @@ void add_export_ugrid(CLI::App& exp, int& status) {
   cmd->callback([o, &status] {
     crs::check_epsg(o->epsg);
 #ifdef TARN_HAVE_NETCDF
+    take_signals();  // a signal stops the export after the record being written
     const results::Study study = results::load_study(o->where.dir());
     Progress progress(stdout, Progress::mode_for(stdout, o->quiet), "Exporting");
-    ugrid::write(o->where.out(), study, {o->epsg}, [&](int done, int total) { progress.update(double(done) / total); });
+    ugrid::write(o->where.out(), study, {o->epsg}, [&](int done, int total) {
+      progress.update(double(done) / total);
+      check_signal("the UGRID file " + o->where.out() + " was not written");
+    });
     progress.done();
     status = 0;
 #else

@@ -1,6 +1,7 @@
 // tarn export vtu: the results of a finished run as VTU files and a .pvd for ParaView.
 #include <memory>
 
+#include "Commands.h"
 #include "Export.h"
 #include "Progress.h"
 #include "Results.h"
@@ -31,9 +32,13 @@ void add_export_vtu(CLI::App& exp, int& status) {
       "  tarn export vtu build/demo-run flood-vtu\n"
       "  tarn export vtu build/demo-run flood-vtu --ascii");
   cmd->callback([o, &status] {
+    take_signals();  // a signal stops the export after the record being written
     const results::Study study = results::load_study(o->where.dir());
     Progress progress(stdout, Progress::mode_for(stdout, o->quiet), "Exporting");
-    vtu::write(o->where.out(), study, {!o->ascii, o->name}, [&](int done, int total) { progress.update(double(done) / total); });
+    vtu::write(o->where.out(), study, {!o->ascii, o->name}, [&](int done, int total) {
+      progress.update(double(done) / total);
+      check_signal("the VTU files in " + o->where.out() + " were not written");
+    });
     progress.done();
     status = 0;
   });

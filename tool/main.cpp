@@ -9,7 +9,16 @@
 
 namespace {
 
-void on_signal(int sig) { tarn::interrupt_signal = sig; }
+volatile std::sig_atomic_t signals_taken = 0;
+
+void on_signal(int sig) {
+  if (signals_taken) {
+    tarn::interrupt_signal = sig;
+    return;
+  }
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
 
 // The message of a stop in one line, without the leading blank of list lines.
 std::string one_line(const tarn::Stop& s) {
@@ -21,6 +30,14 @@ std::string one_line(const tarn::Stop& s) {
 }
 
 }  // namespace
+
+void tarn::tool::take_signals() { signals_taken = 1; }
+
+void tarn::tool::check_signal(const std::string& what) {
+  if (tarn::interrupt_signal)
+    throw tarn::Stop(tarn::StopKind::Interrupted, tarn::Channel::Messages,
+                     " interrupted by signal " + std::to_string(static_cast<int>(tarn::interrupt_signal)) + ": " + what);
+}
 
 int main(int argc, char** argv) {
   struct sigaction sa {};
@@ -59,6 +76,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const tarn::Stop& s) {
     std::fprintf(stderr, "tarn: %s\n", one_line(s).c_str());
+    if (s.kind() == tarn::StopKind::Interrupted && tarn::interrupt_signal) return 128 + tarn::interrupt_signal;
     return s.kind() == tarn::StopKind::Io ? tarn::EXIT_WRITE_FAILED : tarn::EXIT_STOPPED;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tarn: %s\n", e.what());

@@ -49,6 +49,7 @@ std::string absolute(const std::string& p) {
 }
 
 int run_study(const RunOptions& o) {
+  take_signals();  // the run stops at the next step and replaces nothing
   std::error_code ec;
   if (!std::filesystem::is_directory(o.dir, ec))
     throw Stop(StopKind::Input, Channel::Messages, " no study folder " + o.dir);

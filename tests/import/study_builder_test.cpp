@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "import_jobs.h"
 #include "roughness_map.h"
 #include "support/TestFiles.h"
 
@@ -46,6 +47,29 @@ TEST(parse_hydrograph_csv, RowsHeaderAndErrors) {
             " q.csv, line 2: expected a time (s) and a value, found \"60 x\"");
   EXPECT_EQ(stop_text([] { parse_hydrograph_csv("0,1\n60,2\n30,2\n", "q.csv"); }),
             " q.csv, line 3: the time goes back; times must not decrease");
+  // a number beyond the range of a double is no number (it was read as whatever was there)
+  EXPECT_EQ(stop_text([] { parse_hydrograph_csv("0,1\n60,1e999\n", "q.csv"); }),
+            " q.csv, line 2: expected a time (s) and a value, found \"60 1e999\"");
+}
+
+// The place of a boundary condition on the command line; numbers out of range are refused
+// (a NODES of 2147483648 overflowed the count, an x of 1e999 became 0).
+TEST(parse_place, PointLineAndBadNumbers) {
+  const PlaceRequest p = parse_place("120.5,33.25,3:q.csv", "--inflow");
+  ASSERT_TRUE(p.point);
+  EXPECT_EQ(p.point->first, 120.5);
+  EXPECT_EQ(p.point->second, 33.25);
+  EXPECT_EQ(p.nearest, 3);
+  EXPECT_EQ(p.table, "q.csv");
+  EXPECT_EQ(parse_place("levee.geojson:h.csv", "--stage").line, "levee.geojson");
+  const std::string bad = "\": expected X,Y[,NODES]:FILE.csv or LINE.geojson:FILE.csv";
+  const std::string whole = "\": NODES must be a whole number of 1 or more";
+  const std::pair<const char*, std::string> cases[] = {
+      {"25,3,2147483648:q.csv", whole}, {"25,3,0:q.csv", whole}, {"25,3,1.5:q.csv", whole},
+      {"1e999,5:q.csv", bad},           {"5,nan:q.csv", bad},    {"5,,2:q.csv", bad},
+  };
+  for (const auto& [text, why] : cases)
+    EXPECT_EQ(stop_text([&] { parse_place(text, "--inflow"); }), " --inflow \"" + std::string(text) + why) << text;
 }
 
 TEST(apply_roughness, MapClassesBecomeClassesWithTheirCoefficients) {
@@ -73,6 +97,9 @@ TEST(apply_roughness, MapClassesBecomeClassesWithTheirCoefficients) {
   EXPECT_EQ(stop_text([] { parse_manning_table("1,0.03\n1,0.04\n", "n.csv"); }), " n.csv, line 2: class 1 is given twice");
   EXPECT_EQ(stop_text([] { parse_manning_table("1,0.03\n2,-1\n", "n.csv"); }),
             " n.csv, line 2: the Manning coefficient of class 2 must be positive");
+  // a class beyond the range of an integer was read as class 0
+  EXPECT_EQ(stop_text([] { parse_manning_table("1,0.03\n99999999999999999999,0.05\n", "n.csv"); }),
+            " n.csv, line 2: expected a class and its Manning coefficient (\"21,0.05\"), found \"99999999999999999999 0.05\"");
   EXPECT_EQ(stop_text([&] { polygon_classes(g, "landuse"); }),
             " lu.geojson, line 2: the polygon has no property \"landuse\"");
 }

@@ -64,6 +64,21 @@ TEST(tidy_mesh, CollapsedAndFlatTriangles) {
             " flat.2dm: triangle 1 has zero area (its three nodes lie on one line)");
 }
 
+// Coordinates far beyond any cell number (a 2DM node at 2e27 m) still tidy: the far nodes
+// merge by their distance, as near ones do.
+TEST(tidy_mesh, FarCoordinates) {
+  ImportedMesh m;
+  m.add_node(0, 0, 0);
+  m.add_node(2e27, 0, 0);
+  m.add_node(0, 1e300, 0);
+  m.add_node(2e27, 0, 0);  // repeats node 1
+  m.triangles = {{{0, 1, 2}, 1, 0}, {{0, 3, 2}, 1, 0}};
+  const TidyCounts c = tidy_mesh(m, 1e-6, "far.2dm");
+  EXPECT_EQ(c.merged, 1);
+  EXPECT_EQ(m.nodes(), 3);
+  EXPECT_EQ(m.triangles.size(), 2u);
+}
+
 // Every file of a written study reads back through the core's readers to the values written.
 TEST(write_study, CoreReadersReadBackExactly) {
   ScratchDir d;
