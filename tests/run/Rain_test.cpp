@@ -188,11 +188,12 @@ namespace {
 struct RainPlane {
   double DT = 5;
   std::unique_ptr<ModelState> s;
-  RainPlane() {
+  explicit RainPlane(double slope = 0.01, double dt = 5) {
+    DT = dt;
     s = std::make_unique<ModelState>(Capacities::small(200, 400));
     const GridSpec g{.nx = 21, .ny = 3, .dx = 5, .dy = 5};
-    fill_grid(*s, g, test::Plane{.z0 = 1, .sx = -0.01});
-    prepare_study(*s, StudySettings{.TMAX = 1800, .DT = DT, .NOUT = 360, .MODOUT = 2, .manning = 0.03, .HSOGLIA = 0.001});
+    fill_grid(*s, g, test::Plane{.z0 = 100 * slope, .sx = -slope});
+    prepare_study(*s, StudySettings{.TMAX = 1800, .DT = DT, .NOUT = static_cast<int>(1800 / DT), .MODOUT = 2, .manning = 0.03, .HSOGLIA = 0.001});
     steady_stage(*s, {grid_node(g, 21, 1), grid_node(g, 21, 2), grid_node(g, 21, 3)}, 0.0);
   }
   RainRun run(rain::LossTable losses = {}) {
@@ -221,6 +222,21 @@ TEST(RainRuns, PlaneRunsOffAtTheRainRate) {
   const double at_te = r.outflow[static_cast<size_t>(std::lround(te / p.DT)) - 1];
   EXPECT_NEAR(at_te, rate, 0.1 * rate) << "te = " << te << " s, ratio " << at_te / rate;
   std::printf("plane: equilibrium ratio %.5f, at te = %.0f s ratio %.4f\n", r.outflow.back() / rate, te, at_te / rate);
+}
+
+// A thin sheet on a steeper plane (0.03) settles: the outflow reaches the rain rate and
+// stays there. (On 0.1 and steeper, sheets thinner than the 1 mm wet depth flicker
+// between stored and flowing: see docs/rain.md.)
+TEST(RainRuns, ThinSheetOnSteeperGroundSettles) {
+  RainPlane p(0.03);
+  RainSource rain(series_of(uniform({0, 1800}, {50, 50})), {});
+  const RainRun r = run_with_rain(*p.s, rain, [](const ModelState&) {});
+  const double rate = 50 * MM_H * r.area;
+  double lo = rate * 10, hi = 0;
+  for (size_t k = r.outflow.size() - 120; k < r.outflow.size(); ++k)  // the last 10 minutes
+    lo = std::min(lo, r.outflow[k]), hi = std::max(hi, r.outflow[k]);
+  EXPECT_NEAR(r.outflow.back(), rate, 0.01 * rate);
+  EXPECT_LT(hi - lo, 0.01 * rate);
 }
 
 // A constant loss of half the intensity halves the equilibrium outflow.
