@@ -65,6 +65,24 @@ TEST(tarn_rain, ZonedRainWithLossesRuns) {
   EXPECT_NE(vtu.find("Name=\"losses\""), std::string::npos);
 }
 
+// Gridded rain from NetCDF: 36 mm/h over two by two cells that cover the mesh, with the
+// times in minutes; the hour of the run gets 36 mm on 160 m x 80 m.
+TEST(tarn_rain, GriddedRainFromNetCDF) {
+  if (std::string(TARN_PATH).empty()) GTEST_SKIP() << "no tarn in this build";
+  ScratchDir d;
+  copy_study(d);
+  write_text(d, "radar.cdl",
+             "netcdf radar { dimensions: time = 2, y = 2, x = 2; variables: double time(time);"
+             " time:units = \"minutes since 2024-06-01 12:00:00\"; double x(x); double y(y);"
+             " float rate(time, y, x); rate:units = \"mm/h\"; rate:_FillValue = -1.f;"
+             " data: time = 0, 60; x = 40, 120; y = 20, 60; rate = 36, 36, 36, 36, 36, 36, 36, 36; }");
+  if (std::system(("cd '" + d.path() + "' && ncgen -o radar.nc radar.cdl 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "ncgen not found";
+  const Outcome o = run_tarn(d, "run study --rain radar.nc");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("Rain:              460.8 m3, losses 0.0 m3, runoff ratio 1.000"), std::string::npos) << o.out;
+}
+
 // Every fault of the rain input: one line naming the file, status 1, no result written.
 TEST(tarn_rain, BadRainInputIsOneLineAndNothingWritten) {
   if (std::string(TARN_PATH).empty()) GTEST_SKIP() << "no tarn in this build";
