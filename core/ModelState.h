@@ -62,6 +62,8 @@ struct ModelState {
   int IREC = 1;                         // slot of the next output record
   double HMAX = 0, QTOT = 0, QS = 0;    // largest depth (m), total inflow, section flux (m3/s)
   double VIN = 0, VDIR = 0, DVOL = 0;   // mass-balance volumes of the step (m3)
+  double source_step = 0;               // volume entering by node sources in the step (m3)
+  double source_volume = 0;             // volume entered by node sources so far (m3)
   int ICODE = 0;                        // state of the element in hand
   double DHX = 0, DHY = 0;              // water-surface gradient of the element in hand
 
@@ -81,6 +83,10 @@ struct ModelState {
   Array1<double> storage_level;  // level at which crest vertices take their storage (m)
   Array1<int> TOPOL;        // row starts of the pattern (LN + 1)
   Array1<int> ID;           // node list of the stage group being read (LDIR)
+  // Volume rate added at each node in the step (m3/s, index node - 1; negative takes
+  // water away): sized NN by a run that has sources (rain), empty otherwise, so its
+  // memory follows the study.
+  std::vector<double> node_source;
 
   // Element arrays (LE).
   Array2<int> TRIAN;        // (5, LE): vertices 1-3 counter-clockwise, roughness class, 2nd-level column

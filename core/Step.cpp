@@ -73,6 +73,20 @@ void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
     }
   }
   for (int i = 1; i <= s.NBN; ++i) s.BOT(s.IFLUSSO_IN(i)) += s.FLUSSO_IN(i);
+  add_node_sources(s);
+}
+
+// A source (rain net of losses) is a volume rate at the node, entering the continuity
+// equation as a point inflow does. On a dry triangle (mean depth at or below 1 mm at the
+// start of the step) it only fills the lumped storage of the vertices: the triangle has
+// no conductance and passes no explicit discharge, so the rain of one step cannot make a
+// front or move water across it. Once the water over the triangle exceeds that depth it
+// conducts in the next step, from levels that are the same at every vertex of a uniformly
+// wetted plane. An imposed-level node keeps its level; the source there joins the
+// exchanged discharge.
+void add_node_sources(ModelState& s) {
+  if (s.node_source.empty()) return;
+  for (int i = 1; i <= s.NN; ++i) s.BOT(i) += s.node_source[static_cast<size_t>(i - 1)];
 }
 
 void IMPOSE_LEVELS(ModelState& s) {

@@ -25,6 +25,9 @@ inline double crest_depth(double level, double ground) { return level > ground ?
 // point inflows. With AT_STORAGE_LEVEL the vertices on a crest take their storage at
 // s.storage_level instead of HO (see SOLVE_STEP).
 void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL = false);
+// Adds the node sources of the step (s.node_source, when it has any) to the right-hand
+// side BOT, as the point inflows are added.
+void add_node_sources(ModelState& s);
 // Step 4: saves the diagonal and right-hand side of every imposed row, then pins them.
 void IMPOSE_LEVELS(ModelState& s);
 // Steps 7-8: PO, QO from the new gradient of every triangle; DHDT.

@@ -94,6 +94,7 @@ void initial_state(ModelState& s, const std::string& settings_name) {
   s.TIME = 0;
   s.IREC = 1;
   s.KSTEP = 0;
+  s.source_volume = 0;
   for (int i = 1; i <= s.NN; ++i) {
     s.HGT(i) = 0;
     s.HO(i) = s.HINIT(i) + s.Z(i);
@@ -135,6 +136,8 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   const int npd = static_cast<int>(s.NPD);
   for (int i = 1; i <= s.NDIR; ++i)
     s.HDIR(s.IDIR(i)) = hydrograph(s.TD, s.HD, i, npd, s.stage_points(i), s.TIME);
+  // node sources of the step (rain net of losses)
+  if (act.sources) act.sources(s);
   // 5. assembly and solution
   int storage_solves = 0;
   const int passes = SOLVE_STEP(s, CON, &storage_solves);
@@ -148,11 +151,15 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   for (int i = 1; i <= s.NDIR; ++i) s.VDIR += s.RES(s.IDIR(i)) * s.DT;
   s.VIN = 0;
   for (int i = 1; i <= s.NBN; ++i) s.VIN += s.FLUSSO_IN(i) * s.DT;
+  s.source_step = 0;
+  for (double q : s.node_source) s.source_step += q * s.DT;
+  s.source_volume += s.source_step;
+  const double VIN = entering_volume(s);
   double level_volume = 0;
   s.DVOL = stored_volume_change(s, &level_volume);
-  const double imbalance = std::fabs(s.VDIR + s.VIN - s.DVOL);
+  const double imbalance = std::fabs(s.VDIR + VIN - s.DVOL);
   if (imbalance > stats.max_imbalance) stats.max_imbalance = imbalance;
-  if (!mass_balance_holds(s.VDIR, s.VIN, s.DVOL, level_volume))
+  if (!mass_balance_holds(s.VDIR, VIN, s.DVOL, level_volume))
     throw Stop(StopKind::MassBalance, Channel::Messages, list_line("BILANCIO DI MASSA NON SODDISFATTO"));
 
   if (front_held_back(s, stats.front_free_dt)) ++stats.front_held_steps;

@@ -27,6 +27,12 @@ double mass_tolerance(double LEVEL_VOLUME);
 // balance that is not a number fails.
 bool mass_balance_holds(double VDIR, double VIN, double DVOL, double LEVEL_VOLUME);
 
+// Volume that entered the mesh in the step just made: the point inflows VIN and, in a run
+// with node sources, their volume (m3).
+inline double entering_volume(const ModelState& s) {
+  return s.node_source.empty() ? s.VIN : s.VIN + s.source_step;
+}
+
 // Value of row i of a hydrograph table at TIME: linear between the first pair of points
 // (j, j+1), j = 1..COUNT, that brackets TIME (zero-length intervals are skipped). A TIME
 // outside the row's own points holds its first or last reachable value; a row without
@@ -47,6 +53,8 @@ void initial_state(ModelState& s, const std::string& settings_name);
 struct LoopActions {
   std::function<void(ModelState&)> before_step;  // at the start of step KSTEP
   std::function<void(ModelState&)> per_step;     // the driver's action after the records
+  // Fills s.node_source for step KSTEP (TIME is its end, HO its start levels); optional.
+  std::function<void(ModelState&)> sources;
 };
 
 struct LoopStats {

@@ -23,6 +23,9 @@ struct Record {
   std::vector<double> depth;      // (nodes) m, as in the depth records
   std::vector<double> speed;      // (faces) m/s, as in the speed and direction records
   std::vector<double> direction;  // (faces) degrees clockwise from north (the file's value negated)
+  // A run with rain: the rain fallen and the losses so far over each node's lumped area
+  // ((nodes) mm); empty otherwise.
+  std::vector<double> rain, losses;
 };
 
 // Values fixed for the whole run.

@@ -78,7 +78,7 @@ void on_mesh(Writer::File& f, int v, const char* location, const char* long_name
 }  // namespace
 
 Writer::Writer(std::string path, const results::Mesh& mesh, double wet_depth, const Options& options)
-    : path_(std::move(path)), part_(path_ + ".part"), mesh_(mesh), wet_depth_(wet_depth) {
+    : path_(std::move(path)), part_(path_ + ".part"), mesh_(mesh), wet_depth_(wet_depth), rain_(options.rain) {
   // the destructor does not run when the constructor throws: the .part file goes here
   try {
     define(options);
@@ -181,6 +181,17 @@ void Writer::define(const Options& options) {
     on_mesh(f, v, d.location, d.long_name, d.units, d.standard_name, d.fill);
     grid(v);
   }
+  if (options.rain) {
+    const Def rain_defs[] = {
+        {"mesh2d_rain", {time, nnode}, "node", "rain fallen so far on the node's area", "mm", nullptr, false},
+        {"mesh2d_losses", {time, nnode}, "node", "rain lost so far on the node's area", "mm", nullptr, false},
+    };
+    for (const Def& d : rain_defs) {
+      const int v = f.var(d.name, NC_DOUBLE, d.dims);
+      on_mesh(f, v, d.location, d.long_name, d.units, d.standard_name, d.fill);
+      grid(v);
+    }
+  }
   f.text(NC_GLOBAL, "Conventions", "CF-1.8 UGRID-1.0");
   f.text(NC_GLOBAL, "title", "tarn flood simulation results");
   f.text(NC_GLOBAL, "source", "tarn");
@@ -235,6 +246,12 @@ void Writer::add_record(const results::Record& r) {
   f.check(nc_put_vara_double(f.nc(), f.id("mesh2d_level"), start, cn, level.data()), "level");
   f.check(nc_put_vara_double(f.nc(), f.id("mesh2d_ucx"), start, ce, u.data()), "velocity");
   f.check(nc_put_vara_double(f.nc(), f.id("mesh2d_ucy"), start, ce, v.data()), "velocity");
+  if (rain_) {
+    if (r.rain.size() != nn || r.losses.size() != nn)
+      throw Stop(StopKind::Io, Channel::Messages, " cannot write the UGRID file " + path_ + ": a record without its rain");
+    f.check(nc_put_vara_double(f.nc(), f.id("mesh2d_rain"), start, cn, r.rain.data()), "rain");
+    f.check(nc_put_vara_double(f.nc(), f.id("mesh2d_losses"), start, cn, r.losses.data()), "losses");
+  }
   f.check(nc_sync(f.nc()), "sync");
   ++records_;
 }

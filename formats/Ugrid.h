@@ -14,6 +14,7 @@ namespace tarn::ugrid {
 
 struct Options {
   int epsg = 0;  // coordinate reference system (EPSG code); 0: none
+  bool rain = false;  // the records carry cumulative rain and losses per node
 };
 
 // Fill value of dry nodes in the depth and level series.
@@ -44,6 +45,7 @@ class Writer {
   std::string path_, part_;
   const results::Mesh& mesh_;
   double wet_depth_;
+  bool rain_;
   int records_ = 0;
   bool committed_ = false;
 };

@@ -113,6 +113,13 @@ std::string vtu_text(const results::Mesh& mesh, const results::Record& r, double
     append(level, dry ? nan : mesh.z[k] + r.depth[k]);
     append(bed, mesh.z[k]);
   }
+  Array rain{"rain", "Float64", 1, !compress}, losses{"losses", "Float64", 1, !compress};
+  const bool with_rain = r.rain.size() == static_cast<size_t>(mesh.nodes) && r.losses.size() == r.rain.size();
+  if (with_rain)
+    for (size_t k = 0; k < r.rain.size(); ++k) {
+      append(rain, r.rain[k]);
+      append(losses, r.losses[k]);
+    }
   Array velocity{"velocity", "Float64", 3, !compress}, speed{"speed", "Float64", 1, !compress};
   Array conn{"connectivity", "Int64", 1, !compress}, offsets{"offsets", "Int64", 1, !compress}, types{"types", "UInt8", 1, !compress};
   for (int e = 0; e < mesh.faces; ++e) {
@@ -144,7 +151,9 @@ std::string vtu_text(const results::Mesh& mesh, const results::Record& r, double
   field.insert(field.find(" Name="), " NumberOfTuples=\"1\"");
   s += field + "    </FieldData>\n";
   s += "    <Piece NumberOfPoints=\"" + fmt::integer(mesh.nodes) + "\" NumberOfCells=\"" + fmt::integer(mesh.faces) + "\">\n";
-  s += "      <PointData Scalars=\"depth\">\n" + array(depth) + array(level) + array(bed) + "      </PointData>\n";
+  s += "      <PointData Scalars=\"depth\">\n" + array(depth) + array(level) + array(bed);
+  if (with_rain) s += array(rain) + array(losses);
+  s += "      </PointData>\n";
   s += "      <CellData Vectors=\"velocity\">\n" + array(velocity) + array(speed) + "      </CellData>\n";
   s += "      <Points>\n" + array(points) + "      </Points>\n";
   s += "      <Cells>\n" + array(conn) + array(offsets) + array(types) + "      </Cells>\n";

@@ -14,7 +14,8 @@ set(TARN_IMPORT_SOURCES
   ${TARN_IMPORT_DIR}/study_writer.cpp
   ${TARN_IMPORT_DIR}/study_builder.cpp
   ${TARN_IMPORT_DIR}/dem_mesher_lines.cpp
-  ${TARN_IMPORT_DIR}/import_jobs.cpp)
+  ${TARN_IMPORT_DIR}/import_jobs.cpp
+  ${TARN_IMPORT_DIR}/rain_zones.cpp)
 
 set(TARN_HAVE_GMSH OFF)
 if(TARN_WITH_GMSH)

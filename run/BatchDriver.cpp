@@ -151,6 +151,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps, const
       }
       if (observer) observer->stepped(x, st);
     };
+    act.sources = hooks.sources;
     if (observer) observer->started(m);
     run.stats = TIME_LOOP(m, console, act);
     check_interrupt();

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "Capacities.h"
@@ -50,6 +51,8 @@ struct RunHooks {
   RunObserver* observer = nullptr;
   LineSink* console = nullptr;  // console lines (default: OUT, flushed line by line)
   bool progress_lines = true;   // the " Simulating: ..." lines on the console
+  // Fills the node sources of each step (rain); none when empty (see LoopActions::sources).
+  std::function<void(ModelState&)> sources;
 };
 
 // Runs the study named in RUNFILE (relative names resolve against the working

@@ -43,16 +43,29 @@ namespace {
 // A record was stored by the step just made.
 bool record_step(const ModelState& s) { return s.NOUT > 0 && s.KSTEP % s.NOUT == 0; }
 
+// The record just stored, with the rain so far when the run has rain.
+results::Record last_record(const ModelState& s, const RainSource* rain) {
+  results::Record rec = record_of(s, s.IREC - 1);
+  if (rain) {
+    rec.rain = rain->node_rain_mm(s);
+    rec.losses = rain->node_loss_mm(s);
+  }
+  return rec;
+}
+
 #ifdef TARN_HAVE_NETCDF
 class UgridSink : public RunObserver {
  public:
-  UgridSink(std::string path, int epsg) : path_(std::move(path)) { options_.epsg = epsg; }
+  UgridSink(std::string path, int epsg, const RainSource* rain) : path_(std::move(path)), rain_(rain) {
+    options_.epsg = epsg;
+    options_.rain = rain != nullptr;
+  }
   void started(const ModelState& s) override {
     mesh_ = mesh_of(s);
     writer_.emplace(path_, mesh_, s.HSOGLIA, options_);
   }
   void stepped(const ModelState& s, const BatchStats&) override {
-    if (record_step(s)) writer_->add_record(record_of(s, s.IREC - 1));
+    if (record_step(s)) writer_->add_record(last_record(s, rain_));
   }
   void finished(const ModelState& s, const BatchStats&) override {
     // the static results as the result files now hold them
@@ -66,6 +79,7 @@ class UgridSink : public RunObserver {
 
  private:
   std::string path_;
+  const RainSource* rain_;
   ugrid::Options options_;
   results::Mesh mesh_;
   std::optional<ugrid::Writer> writer_;
@@ -74,19 +88,22 @@ class UgridSink : public RunObserver {
 
 class VtuSink : public RunObserver {
  public:
-  VtuSink(std::string dir, bool compress) : dir_(std::move(dir)) { options_.compress = compress; }
+  VtuSink(std::string dir, bool compress, const RainSource* rain) : dir_(std::move(dir)), rain_(rain) {
+    options_.compress = compress;
+  }
   void started(const ModelState& s) override {
     mesh_ = mesh_of(s);
     writer_.emplace(dir_, mesh_, s.HSOGLIA, options_);
   }
   void stepped(const ModelState& s, const BatchStats&) override {
-    if (record_step(s)) writer_->add_record(record_of(s, s.IREC - 1));
+    if (record_step(s)) writer_->add_record(last_record(s, rain_));
   }
   void finished(const ModelState&, const BatchStats&) override { writer_->commit(); }
   void abandoned() override { writer_.reset(); }
 
  private:
   std::string dir_;
+  const RainSource* rain_;
   vtu::Options options_;
   results::Mesh mesh_;
   std::optional<vtu::Writer> writer_;
@@ -94,19 +111,20 @@ class VtuSink : public RunObserver {
 
 }  // namespace
 
-std::unique_ptr<RunObserver> make_ugrid_sink(const std::string& path, int epsg) {
+std::unique_ptr<RunObserver> make_ugrid_sink(const std::string& path, int epsg, const RainSource* rain) {
 #ifdef TARN_HAVE_NETCDF
-  return std::make_unique<UgridSink>(path, epsg);
+  return std::make_unique<UgridSink>(path, epsg, rain);
 #else
   (void)path;
   (void)epsg;
+  (void)rain;
   throw Stop(StopKind::Input, Channel::Messages,
              " this tarn was built without netCDF: install libnetcdf-dev and rebuild for UGRID output");
 #endif
 }
 
-std::unique_ptr<RunObserver> make_vtu_sink(const std::string& dir, bool compress) {
-  return std::make_unique<VtuSink>(dir, compress);
+std::unique_ptr<RunObserver> make_vtu_sink(const std::string& dir, bool compress, const RainSource* rain) {
+  return std::make_unique<VtuSink>(dir, compress, rain);
 }
 
 }  // namespace tarn

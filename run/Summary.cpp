@@ -15,7 +15,8 @@ void SummaryObserver::stepped(const ModelState& s, const BatchStats&) {
   sum_.volume_in += s.VIN;
   sum_.volume_exchanged += s.VDIR;
   sum_.volume_stored += s.DVOL;
-  const double imbalance = std::fabs(s.VDIR + s.VIN - s.DVOL);
+  sum_.source_volume += s.source_step;
+  const double imbalance = std::fabs(s.VDIR + entering_volume(s) - s.DVOL);
   if (imbalance > sum_.max_imbalance) sum_.max_imbalance = imbalance;
   sum_.steps = s.KSTEP;
 }
@@ -62,8 +63,14 @@ std::vector<std::string> summary_lines(const RunSummary& s) {
     out.push_back("Largest depth:     0.000 m (no node was wet)");
   out.push_back("Flooded area:      " + fixed(s.flooded_area / 1e4, 2) + " ha (" +
                 fixed(s.flooded_area, 0) + " m2)");
-  out.push_back("Volume balance:    in " + fixed(s.volume_in, 1) + " m3, imposed levels " +
-                fixed(s.volume_exchanged, 1) + " m3, stored " + fixed(s.volume_stored, 1) +
+  if (s.rain) {
+    const double ratio = s.rain_volume > 0 ? (s.rain_volume - s.loss_volume) / s.rain_volume : 0;
+    out.push_back("Rain:              " + fixed(s.rain_volume, 1) + " m3, losses " + fixed(s.loss_volume, 1) +
+                  " m3, runoff ratio " + fixed(ratio, 3));
+  }
+  out.push_back("Volume balance:    in " + fixed(s.volume_in, 1) + " m3, " +
+                (s.rain ? "rain net of losses " + fixed(s.source_volume, 1) + " m3, " : std::string()) +
+                "imposed levels " + fixed(s.volume_exchanged, 1) + " m3, stored " + fixed(s.volume_stored, 1) +
                 " m3, largest step imbalance " + fmt::scientific(s.max_imbalance, 2) + " m3");
   return out;
 }

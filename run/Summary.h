@@ -23,6 +23,9 @@ struct RunSummary {
   double volume_exchanged = 0;    // volume through the imposed-level nodes (m3, + into the mesh)
   double volume_stored = 0;       // change of stored volume (m3)
   double max_imbalance = 0;       // largest step imbalance (m3)
+  // Rain (tarn run --rain): fallen, lost, and net of losses entering the mesh (m3).
+  bool rain = false;
+  double rain_volume = 0, loss_volume = 0, source_volume = 0;
 };
 
 // Collects the summary while a run goes.
@@ -32,6 +35,12 @@ class SummaryObserver : public RunObserver {
   void stepped(const ModelState& s, const BatchStats& b) override;
   void finished(const ModelState& s, const BatchStats& b) override;
   const RunSummary& summary() const { return sum_; }
+  // The rain and losses of a run with rain (m3).
+  void set_rain(double rain_volume, double loss_volume) {
+    sum_.rain = true;
+    sum_.rain_volume = rain_volume;
+    sum_.loss_volume = loss_volume;
+  }
 
  private:
   RunSummary sum_;

@@ -12,8 +12,12 @@
 #include "Crs.h"
 #include "Observers.h"
 #include "Progress.h"
+#include "Rain.h"
 #include "RecordSinks.h"
+#include "Results.h"
 #include "Summary.h"
+#include "rain_input.h"
+#include "rain_zones.h"
 
 namespace tarn::tool {
 
@@ -24,6 +28,7 @@ struct RunOptions {
   std::string ugrid, vtu;
   int epsg = 0;
   bool ascii = false, quiet = false;
+  std::string rain, rain_zones, losses, rain_variable;
 };
 
 // The working folder for the length of a run: the run file's names are relative to it.
@@ -48,6 +53,59 @@ std::string absolute(const std::string& p) {
   return p.empty() ? p : std::filesystem::absolute(p).lexically_normal().string();
 }
 
+bool netcdf_name(const std::string& path) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  return ext == ".nc" || ext == ".nc4" || ext == ".NC";
+}
+
+// The rain of the run from its files, every one read and checked against the study's mesh
+// before anything is written; empty without --rain.
+std::unique_ptr<RainSource> rain_of(const RunOptions& o) {
+  if (o.rain.empty()) {
+    if (!o.rain_zones.empty() || !o.losses.empty() || !o.rain_variable.empty())
+      throw Stop(StopKind::Input, Channel::Messages, " --rain-zones, --losses and --rain-variable need --rain FILE");
+    return nullptr;
+  }
+  rain::LossTable losses;
+  if (!o.losses.empty()) losses = rain::read_loss_table(o.losses);
+  if (losses.by_zone && o.rain_zones.empty())
+    throw Stop(StopKind::Input, Channel::Messages, " " + o.losses + ": losses per zone need --rain-zones");
+  const results::Study study = results::load_study(o.dir);
+  std::vector<double> cx, cy;  // triangle centroids
+  const results::Mesh& m = study.mesh;
+  for (int e = 0; e < m.faces; ++e) {
+    double x = 0, y = 0;
+    for (int k = 0; k < 3; ++k) {
+      const size_t n = static_cast<size_t>(m.face_nodes[static_cast<size_t>(3 * e + k)] - 1);
+      x += m.x[n];
+      y += m.y[n];
+    }
+    cx.push_back(x / 3);
+    cy.push_back(y / 3);
+  }
+  if (netcdf_name(o.rain)) {
+    if (!o.rain_zones.empty())
+      throw Stop(StopKind::Input, Channel::Messages, " " + o.rain + ": gridded rain takes no --rain-zones");
+    if (losses.by_zone)
+      throw Stop(StopKind::Input, Channel::Messages, " " + o.losses + ": gridded rain has no zones; give losses per class");
+    std::vector<int> column;
+    RainSeries series = series_of(rain::read_rain_grid(o.rain, o.rain_variable), cx, cy, column);
+    return std::make_unique<RainSource>(std::move(series), std::move(column), std::move(losses));
+  }
+  if (!o.rain_variable.empty())
+    throw Stop(StopKind::Input, Channel::Messages, " --rain-variable names a variable of a NetCDF rain file, not of " + o.rain);
+  RainSeries series = series_of(rain::read_hyetograph(o.rain));
+  std::vector<int> column;
+  if (!o.rain_zones.empty()) {
+    column = columns_of_zones(series, o.rain, rain::zones_at(o.rain_zones, cx, cy), o.rain_zones);
+  } else if (series.value.size() > 1) {
+    throw Stop(StopKind::Input, Channel::Messages,
+               " " + o.rain + ": " + std::to_string(series.value.size()) +
+                   " intensity columns, one per zone: give the zones with --rain-zones");
+  }
+  return std::make_unique<RainSource>(std::move(series), std::move(column), std::move(losses));
+}
+
 int run_study(const RunOptions& o) {
   take_signals();  // the run stops at the next step and replaces nothing
   std::error_code ec;
@@ -56,6 +114,7 @@ int run_study(const RunOptions& o) {
   const std::string run_file = (std::filesystem::path(o.dir) / "mymodel.run").lexically_normal().string();
   if (!std::filesystem::exists(run_file, ec))
     throw Stop(StopKind::Input, Channel::Messages, " no study in " + o.dir + ": " + run_file + " is missing");
+  const std::unique_ptr<RainSource> rain = rain_of(o);
   const Progress::Mode mode = Progress::mode_for(stdout, o.quiet);
   Progress progress(stdout, mode, "Simulating");
   StepProgress steps(progress);
@@ -67,11 +126,11 @@ int run_study(const RunOptions& o) {
   InFolder in(o.dir);
   if (!ugrid_path.empty()) {
     crs::check_epsg(o.epsg);
-    ugrid = make_ugrid_sink(ugrid_path, o.epsg);
+    ugrid = make_ugrid_sink(ugrid_path, o.epsg, rain.get());
     observers.add(*ugrid);
   }
   if (!vtu_dir.empty()) {
-    vtu = make_vtu_sink(vtu_dir, !o.ascii);
+    vtu = make_vtu_sink(vtu_dir, !o.ascii, rain.get());
     observers.add(*vtu);
   }
   observers.add(steps);  // last: the bar reaches 100 % once everything is written
@@ -80,7 +139,9 @@ int run_study(const RunOptions& o) {
   hooks.observer = &observers;
   hooks.console = &progress;
   hooks.progress_lines = false;
+  if (rain) hooks.sources = [&rain](ModelState& s) { rain->fill(s); };
   const BatchRun run = run_batch(stdout, stderr, Capacities::batch(), "mymodel.run", hooks);
+  if (rain) summary.set_rain(rain->rain_volume(), rain->loss_volume());
   if (run.status == EXIT_NORMAL && !o.quiet)
     for (const std::string& l : summary_lines(summary.summary())) progress.line(l);
   return run.status;
@@ -97,6 +158,14 @@ void add_run(CLI::App& app, int& status) {
   cmd->add_option("--epsg", o->epsg, "coordinate reference system of the UGRID file (EPSG code)");
   cmd->add_flag("--ascii", o->ascii, "VTU data as text instead of compressed binary");
   cmd->add_flag("-q,--quiet", o->quiet, "no progress and no summary");
+  cmd->add_option("--rain", o->rain,
+                  "rain on the mesh: a CSV hyetograph (time s, intensity mm/h; one column per zone) "
+                  "or a NetCDF rain grid (.nc)");
+  cmd->add_option("--rain-zones", o->rain_zones,
+                  "zone of each triangle by its centroid: a GeoTIFF of zone numbers or GeoJSON polygons "
+                  "with a \"zone\" property");
+  cmd->add_option("--losses", o->losses, "loss table (CSV) per roughness class or per rain zone");
+  cmd->add_option("--rain-variable", o->rain_variable, "the rain-rate variable of a NetCDF rain grid");
   cmd->footer(
       "Exit status: 0 normal end, 1 stopped (bad input, a capacity), 2 mass balance failed,\n"
       "3 a result could not be written, 128+n interrupted by signal n.\n"
@@ -104,7 +173,9 @@ void add_run(CLI::App& app, int& status) {
       "Examples:\n"
       "  tarn run                       # the study in the current folder\n"
       "  tarn run examples/valley --quiet\n"
-      "  tarn run build/demo-run --ugrid flood.nc --vtu flood-vtu");
+      "  tarn run build/demo-run --ugrid flood.nc --vtu flood-vtu\n"
+      "  tarn run examples/valley --rain examples/valley/storm-100y-6h.csv --losses losses.csv\n"
+      "See docs/rain.md for the rain and loss files.");
   cmd->callback([o, &status] { status = run_study(*o); });
 }
 
