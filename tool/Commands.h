@@ -12,6 +12,7 @@ void add_plot(CLI::App& app, int& status);
 void add_import(CLI::App& app, int& status);
 void add_new(CLI::App& app, int& status);
 void add_check(CLI::App& app, int& status);
+void add_ensemble(CLI::App& app, int& status);
 
 // The study folder argument every subcommand takes (default: the current folder).
 inline CLI::Option* add_study_dir(CLI::App& cmd, std::string& dir) {
