@@ -151,7 +151,10 @@ std::string ranges(const std::vector<size_t>& todo) {
     while (j + 1 < todo.size() && todo[j + 1] == todo[j] + 1) ++j;
     if (!r.empty()) r += ',';
     r += std::to_string(todo[i] + 1);
-    if (j > i) r += "-" + std::to_string(todo[j] + 1);
+    if (j > i) {
+      r += '-';
+      r += std::to_string(todo[j] + 1);
+    }
     i = j + 1;
   }
   return r;
