@@ -83,8 +83,9 @@ void write_summary(const std::string& path, const Collected& c) {
   std::vector<std::vector<std::string>> rows;
   for (const MemberSummary& m : c.members) {
     std::vector<std::string> r = {m.name, m.status, m.seconds > 0 ? fmt::fixed(m.seconds, 2) : ""};
-    for (double v : {m.peak_inflow, m.peak_section, m.max_depth, m.flooded_area})
-      r.push_back(m.ok ? fmt::shortest(v) : "");
+    for (double v : {m.peak_inflow, m.peak_section, m.max_depth})
+      r.push_back(m.ok ? fmt::shortest(v) : "");  // as in the result files
+    r.push_back(m.ok ? fmt::fixed(m.flooded_area, 1) : "");
     rows.push_back(std::move(r));
   }
   csv::write_rows(path, {"member", "status", "run_time_s", "peak_inflow_m3s", "peak_section_m3s", "max_depth_m",
