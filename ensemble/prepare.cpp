@@ -72,7 +72,14 @@ Ensemble prepare(const std::string& base, const std::string& table_path, const s
                            static_cast<int>(study.stage.size())},
                           base);
   std::vector<StudyInputs> members;
-  for (const scenario::Member& m : table.members) members.push_back(member_inputs(study, table, m));
+  for (const scenario::Member& m : table.members) {
+    for (const char* own : {"logs", "members.txt", "scenarios.csv", "summary.csv", "envelope.nc", "envelope-maxdepth.png",
+                            "envelope-meandepth.png", "envelope-probability.png"})
+      if (m.name == own)
+        fail(table.path + ", line " + std::to_string(m.line) + ", column member: \"" + m.name +
+             "\" is a name the ensemble folder uses itself: choose another member name");
+    members.push_back(member_inputs(study, table, m));
+  }
 
   std::error_code ec;
   const fs::path target = fs::absolute(out).lexically_normal();

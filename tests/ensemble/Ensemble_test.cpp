@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "Ensemble.h"
 #include "Results.h"
@@ -24,7 +23,6 @@ namespace {
 const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression";
 const char* const kResults[] = {"depths.out",  "maxdepth.out",   "discharge.out", "velocity.out",
                                 "hvmax.out",   "inundation.out", "wettimes.out",  "report.txt"};
-const std::regex kStamp(R"(Calculation (start :|end   :) [ 0-9/:]{19})");
 
 struct Outcome {
   int status = -1;
@@ -45,7 +43,14 @@ Outcome shell(const ScratchDir& d, const std::string& cmd) {
 }
 Outcome tarn_cmd(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
 
-std::string without_stamps(const std::string& text) { return std::regex_replace(text, kStamp, "STAMP"); }
+// The text with the 19-character time stamps of the reports' calculation start and end
+// lines blanked.
+std::string without_stamps(std::string text) {
+  for (const char* label : {"Calculation start : ", "Calculation end   : "})
+    for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1))
+      text.replace(at + 20, std::min<size_t>(19, text.size() - std::min(text.size(), at + 20)), 19, '#');
+  return text;
+}
 
 // Every result file of member folders A and B holds the same bytes, time stamps aside.
 void expect_same_results(const ScratchDir& d, const std::string& a, const std::string& b) {
@@ -174,6 +179,8 @@ TEST(EnsemblePrepare, MembersCarryTheirRowAndNothingElse) {
   } bad[] = {
       {"stage.1\n0.1\n-0.35\n", "tarn: t.csv, line 3, column stage.1: offset -0.35 m makes depth 1 of stage group 1 negative (-0.04999999999999999 m)\n"},
       {"man.3\n0.1\n", "tarn: t.csv, line 1: column 1 (man.3): the study " + kRegression + " has 2 roughness classes\n"},
+      {"member,man.1\na,0.1\nlogs,0.1\n",
+       "tarn: t.csv, line 3, column member: \"logs\" is a name the ensemble folder uses itself: choose another member name\n"},
   };
   for (const auto& b : bad) {
     d.write("t.csv", b.table);
