@@ -10,22 +10,17 @@
 
 namespace tarn::csv {
 
-void write(const std::string& path, const std::vector<std::string>& names,
-           const std::vector<std::vector<double>>& columns) {
-  std::string text;
-  for (size_t c = 0; c < names.size(); ++c) {
+namespace {
+
+void add_line(std::string& text, const std::vector<std::string>& cells) {
+  for (size_t c = 0; c < cells.size(); ++c) {
     if (c) text += ',';
-    text += names[c];
+    text += cells[c];
   }
   text += '\n';
-  const size_t rows = columns.empty() ? 0 : columns[0].size();
-  for (size_t r = 0; r < rows; ++r) {
-    for (size_t c = 0; c < columns.size(); ++c) {
-      if (c) text += ',';
-      text += fmt::shortest(columns[c][r]);
-    }
-    text += '\n';
-  }
+}
+
+void write_text(const std::string& path, const std::string& text) {
   const std::string tmp = path + ".part";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -43,6 +38,29 @@ void write(const std::string& path, const std::vector<std::string>& names,
     std::remove(tmp.c_str());
     throw Stop(StopKind::Io, Channel::Messages, " cannot write the table " + path + ": " + ec.message());
   }
+}
+
+}  // namespace
+
+void write(const std::string& path, const std::vector<std::string>& names,
+           const std::vector<std::vector<double>>& columns) {
+  std::string text;
+  add_line(text, names);
+  const size_t rows = columns.empty() ? 0 : columns[0].size();
+  std::vector<std::string> cells(columns.size());
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < columns.size(); ++c) cells[c] = fmt::shortest(columns[c][r]);
+    add_line(text, cells);
+  }
+  write_text(path, text);
+}
+
+void write_rows(const std::string& path, const std::vector<std::string>& names,
+                const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  add_line(text, names);
+  for (const auto& r : rows) add_line(text, r);
+  write_text(path, text);
 }
 
 }  // namespace tarn::csv

@@ -12,4 +12,8 @@ namespace tarn::csv {
 void write(const std::string& path, const std::vector<std::string>& names,
            const std::vector<std::vector<double>>& columns);
 
+// A table of text cells, row by row, the same way (cells hold no comma).
+void write_rows(const std::string& path, const std::vector<std::string>& names,
+                const std::vector<std::vector<std::string>>& rows);
+
 }  // namespace tarn::csv

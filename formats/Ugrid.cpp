@@ -75,30 +75,9 @@ void on_mesh(Writer::File& f, int v, const char* location, const char* long_name
   if (fill) f.real(v, "_FillValue", FILL);
 }
 
-}  // namespace
-
-Writer::Writer(std::string path, const results::Mesh& mesh, double wet_depth, const Options& options)
-    : path_(std::move(path)), part_(path_ + ".part"), mesh_(mesh), wet_depth_(wet_depth), rain_(options.rain) {
-  // the destructor does not run when the constructor throws: the .part file goes here
-  try {
-    define(options);
-  } catch (...) {
-    file_.reset();
-    std::remove(part_.c_str());
-    throw;
-  }
-}
-
-void Writer::define(const Options& options) {
-  const results::Mesh& mesh = mesh_;
-  const double wet_depth = wet_depth_;
-  file_ = std::make_unique<File>(part_, path_);
-  File& f = *file_;
-  const int nnode = f.dim("nmesh2d_node", static_cast<size_t>(mesh.nodes));
-  const int nface = f.dim("nmesh2d_face", static_cast<size_t>(mesh.faces));
-  const int nmax = f.dim("max_nmesh2d_face_nodes", 3);
-  const int time = f.dim("time", NC_UNLIMITED);
-
+// The coordinate reference system, the mesh topology, the node and face coordinates and
+// the face-node connectivity; returns the CRS variable (-1: none).
+int define_mesh(Writer::File& f, int nnode, int nface, int nmax, const Options& options) {
   const int crs = options.epsg > 0 ? f.var("projected_coordinate_system", NC_INT, {}) : -1;
   if (crs >= 0) {
     const std::string code = "EPSG:" + std::to_string(options.epsg);
@@ -142,6 +121,56 @@ void Writer::define(const Options& options) {
   f.text(faces, "location", "face");
   f.text(faces, "long_name", "Vertex nodes of mesh faces (counterclockwise)");
   f.integer(faces, "start_index", 1);
+
+  return crs;
+}
+
+// The values of the variables define_mesh made.
+void put_mesh(Writer::File& f, const results::Mesh& mesh) {
+  std::vector<double> fx(static_cast<size_t>(mesh.faces)), fy(static_cast<size_t>(mesh.faces));
+  for (int e = 0; e < mesh.faces; ++e) {
+    double sx = 0, sy = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int n = mesh.face_nodes[static_cast<size_t>(3 * e + k)] - 1;
+      sx += mesh.x[static_cast<size_t>(n)];
+      sy += mesh.y[static_cast<size_t>(n)];
+    }
+    fx[static_cast<size_t>(e)] = sx / 3;
+    fy[static_cast<size_t>(e)] = sy / 3;
+  }
+  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_x"), mesh.x.data()), "node x");
+  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_y"), mesh.y.data()), "node y");
+  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_z"), mesh.z.data()), "bed elevation");
+  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_face_x"), fx.data()), "face x");
+  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_face_y"), fy.data()), "face y");
+  f.check(nc_put_var_int(f.nc(), f.id("mesh2d_face_nodes"), mesh.face_nodes.data()), "faces");
+}
+
+}  // namespace
+
+Writer::Writer(std::string path, const results::Mesh& mesh, double wet_depth, const Options& options)
+    : path_(std::move(path)), part_(path_ + ".part"), mesh_(mesh), wet_depth_(wet_depth), rain_(options.rain) {
+  // the destructor does not run when the constructor throws: the .part file goes here
+  try {
+    define(options);
+  } catch (...) {
+    file_.reset();
+    std::remove(part_.c_str());
+    throw;
+  }
+}
+
+void Writer::define(const Options& options) {
+  const results::Mesh& mesh = mesh_;
+  const double wet_depth = wet_depth_;
+  file_ = std::make_unique<File>(part_, path_);
+  File& f = *file_;
+  const int nnode = f.dim("nmesh2d_node", static_cast<size_t>(mesh.nodes));
+  const int nface = f.dim("nmesh2d_face", static_cast<size_t>(mesh.faces));
+  const int nmax = f.dim("max_nmesh2d_face_nodes", 3);
+  const int time = f.dim("time", NC_UNLIMITED);
+
+  const int crs = define_mesh(f, nnode, nface, nmax, options);
 
   const int tv = f.var("time", NC_DOUBLE, {time});
   f.text(tv, "standard_name", "time");
@@ -201,24 +230,7 @@ void Writer::define(const Options& options) {
   f.real(NC_GLOBAL, "wet_depth_threshold", wet_depth);
   f.check(nc_enddef(f.nc()), "end of definitions");
 
-  // the mesh
-  std::vector<double> fx(static_cast<size_t>(mesh.faces)), fy(static_cast<size_t>(mesh.faces));
-  for (int e = 0; e < mesh.faces; ++e) {
-    double sx = 0, sy = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int n = mesh.face_nodes[static_cast<size_t>(3 * e + k)] - 1;
-      sx += mesh.x[static_cast<size_t>(n)];
-      sy += mesh.y[static_cast<size_t>(n)];
-    }
-    fx[static_cast<size_t>(e)] = sx / 3;
-    fy[static_cast<size_t>(e)] = sy / 3;
-  }
-  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_x"), mesh.x.data()), "node x");
-  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_y"), mesh.y.data()), "node y");
-  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_node_z"), mesh.z.data()), "bed elevation");
-  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_face_x"), fx.data()), "face x");
-  f.check(nc_put_var_double(f.nc(), f.id("mesh2d_face_y"), fy.data()), "face y");
-  f.check(nc_put_var_int(f.nc(), faces, mesh.face_nodes.data()), "faces");
+  put_mesh(f, mesh);
   f.check(nc_sync(f.nc()), "sync");
 }
 
@@ -292,6 +304,57 @@ void write(const std::string& path, const results::Study& study, const Options& 
   }
   w.set_statics(statics);
   w.commit();
+}
+
+}  // namespace tarn::ugrid
+
+namespace tarn::ugrid {
+
+void write_fields(const std::string& path, const results::Mesh& mesh, const std::vector<Field>& fields,
+                  const Options& options, const std::string& title) {
+  const std::string part = path + ".part";
+  {
+    auto file = std::make_unique<Writer::File>(part, path);
+    Writer::File& f = *file;
+    try {
+      const int nnode = f.dim("nmesh2d_node", static_cast<size_t>(mesh.nodes));
+      const int nface = f.dim("nmesh2d_face", static_cast<size_t>(mesh.faces));
+      const int nmax = f.dim("max_nmesh2d_face_nodes", 3);
+      const int crs = define_mesh(f, nnode, nface, nmax, options);
+      auto grid = [&](int v) {
+        if (crs >= 0) f.text(v, "grid_mapping", "projected_coordinate_system");
+      };
+      grid(f.var("mesh2d_node_z", NC_DOUBLE, {nnode}));
+      on_mesh(f, f.id("mesh2d_node_z"), "node", "bed elevation", "m", "altitude");
+      for (const Field& d : fields) {
+        const size_t want = static_cast<size_t>(d.on_nodes ? mesh.nodes : mesh.faces);
+        if (d.values.size() != want)
+          throw Stop(StopKind::Io, Channel::Messages,
+                     " cannot write the UGRID file " + path + ": " + d.name + " has " + std::to_string(d.values.size()) +
+                         " values for " + std::to_string(want) + (d.on_nodes ? " nodes" : " faces"));
+        const int v = f.var(d.name.c_str(), NC_DOUBLE, {d.on_nodes ? nnode : nface});
+        on_mesh(f, v, d.on_nodes ? "node" : "face", d.long_name.c_str(), d.units.c_str());
+        grid(v);
+      }
+      f.text(NC_GLOBAL, "Conventions", "CF-1.8 UGRID-1.0");
+      f.text(NC_GLOBAL, "title", title);
+      f.text(NC_GLOBAL, "source", "tarn");
+      f.check(nc_enddef(f.nc()), "end of definitions");
+      put_mesh(f, mesh);
+      for (const Field& d : fields) f.check(nc_put_var_double(f.nc(), f.id(d.name.c_str()), d.values.data()), d.name.c_str());
+      f.close();
+    } catch (...) {
+      file.reset();
+      std::remove(part.c_str());
+      throw;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, path, ec);
+  if (ec) {
+    std::remove(part.c_str());
+    throw Stop(StopKind::Io, Channel::Messages, " cannot write the UGRID file " + path + ": " + ec.message());
+  }
 }
 
 }  // namespace tarn::ugrid

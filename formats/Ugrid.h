@@ -7,6 +7,7 @@
 #include <memory>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Results.h"
 
@@ -56,5 +57,18 @@ using RecordDone = std::function<void(int done, int total)>;
 // The whole export of a finished study.
 void write(const std::string& path, const results::Study& study, const Options& options,
            const RecordDone& done = {});
+
+// A static field of write_fields: one value per node or per face.
+struct Field {
+  std::string name;  // variable name, e.g. "mesh2d_max_depth_max"
+  std::string long_name, units;
+  bool on_nodes = true;
+  std::vector<double> values;  // (nodes or faces)
+};
+
+// A file of static fields on the mesh (with its bed elevation), written as PATH.part and
+// renamed to PATH; TITLE is the global title.
+void write_fields(const std::string& path, const results::Mesh& mesh, const std::vector<Field>& fields,
+                  const Options& options, const std::string& title);
 
 }  // namespace tarn::ugrid

@@ -1,5 +1,6 @@
 # Import: SMS 2DM, Gmsh .msh (Gmsh API), GeoTIFF DEMs (GDAL), GeoJSON lines and
-# polygons, the DEM mesher (Gmsh + GDAL), roughness maps, and the study writer.
+# polygons, the DEM mesher (Gmsh + GDAL), roughness maps, the study writer, and the
+# study inputs and scenario table an ensemble's members are written from.
 # Gmsh and GDAL are optional: without one, the parts that need it are replaced by
 # stubs that name the Debian package to install.
 option(TARN_WITH_GMSH "Import Gmsh meshes and mesh DEMs (needs libgmsh-dev)" ON)
@@ -12,6 +13,8 @@ set(TARN_IMPORT_SOURCES
   ${TARN_IMPORT_DIR}/geojson.cpp
   ${TARN_IMPORT_DIR}/roughness_map.cpp
   ${TARN_IMPORT_DIR}/study_writer.cpp
+  ${TARN_IMPORT_DIR}/study_inputs.cpp
+  ${TARN_IMPORT_DIR}/scenario_table.cpp
   ${TARN_IMPORT_DIR}/study_builder.cpp
   ${TARN_IMPORT_DIR}/dem_mesher_lines.cpp
   ${TARN_IMPORT_DIR}/import_jobs.cpp

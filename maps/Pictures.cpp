@@ -62,6 +62,18 @@ Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs
                  results::triangle_hazard(s, recs), hazard_classes());
 }
 
+Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title) {
+  return depth_classed(base_map(s, std::move(title), "Depth (m)"), results::triangle_depths(s.mesh, node_depth));
+}
+
+Map probability_map(const results::Study& s, const std::vector<double>& probability, int members) {
+  std::vector<double> p = probability;
+  for (double& v : p)
+    if (!(v > 0)) v = -1;  // never flooded: grey
+  return classed(base_map(s, "Flood probability over " + fmt::integer(members) + " members", "Members flooding it"),
+                 p, probability_classes());
+}
+
 Chart hydrograph_chart(const results::Series& q) {
   Chart c;
   c.title = "Hydrographs";

@@ -14,6 +14,10 @@ namespace tarn::plot {
 Map max_depth_map(const results::Study& s, const results::Statics& st);
 Map depth_map(const results::Study& s, const results::Record& r);
 Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs);
+// An ensemble's maps: node depths of an envelope in the depth classes, and the fraction
+// of the members in which each triangle floods (never: grey).
+Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title);
+Map probability_map(const results::Study& s, const std::vector<double>& probability, int members);
 
 Chart hydrograph_chart(const results::Series& q);
 

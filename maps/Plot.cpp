@@ -96,6 +96,15 @@ Classes hazard_classes() {
   return c;
 }
 
+Classes probability_classes() {
+  Classes c;
+  c.bounds = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0, std::numeric_limits<double>::infinity()};
+  c.colours = {win::rgbtointeger(255, 240, 170), win::rgbtointeger(250, 200, 90), win::rgbtointeger(240, 140, 50),
+               win::rgbtointeger(215, 70, 40),   win::rgbtointeger(160, 20, 50),  win::rgbtointeger(80, 0, 60)};
+  c.labels = {"up to 20 %", "20 - 40 %", "40 - 60 %", "60 - 80 %", "80 - 100 %", "all members"};
+  return c;
+}
+
 Frame fit(const Map& m) {
   double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   for (int i = 0; i < m.nodes; ++i) {

@@ -48,6 +48,8 @@ int class_of(double v, const Classes& c);
 
 // The hazard classes of depth x (velocity + 0.5), m2/s.
 Classes hazard_classes();
+// Classes of a fraction of an ensemble's members: five of 20 % and all of them.
+Classes probability_classes();
 
 // The world window that fits the mesh into the map area undistorted, centred.
 struct Frame {

@@ -13,6 +13,7 @@ void add_plot(CLI::App& app, int& status);
 void add_import(CLI::App& app, int& status);
 void add_new(CLI::App& app, int& status);
 void add_check(CLI::App& app, int& status);
+void add_ensemble(CLI::App& app, int& status);
 
 // SIGINT and SIGTERM end tarn at once (the default action) unless the running subcommand
 // takes them: then a signal is only recorded, and the subcommand calls check_signal() in

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
       "  tarn import dem dem.tif mesh.dat --size 10\n"
       "  tarn new study --mesh mesh.dat --inflow 1200,3400:flood.csv\n"
       "  tarn check study\n"
+      "  tarn ensemble prepare examples/valley scenarios.csv ens && tarn ensemble run ens\n"
       "Run 'tarn SUBCOMMAND --help' for the options of each.");
   int status = 0;
   tarn::tool::add_run(app, status);
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   tarn::tool::add_import(app, status);
   tarn::tool::add_new(app, status);
   tarn::tool::add_check(app, status);
+  tarn::tool::add_ensemble(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,0 +1,193 @@
+// tarn ensemble: many scenarios of one study. prepare writes one study folder per row of
+// a scenario table, run runs them here, through GNU parallel or as a Slurm job array,
+// collect writes the summary and the envelope (UGRID and PNG maps).
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "Commands.h"
+#include "Ensemble.h"
+#include "Stop.h"
+#ifdef TARN_HAVE_QT
+#include "Pictures.h"
+#include "Png.h"
+#endif
+
+namespace tarn::tool {
+
+namespace {
+
+struct EnsembleCommand {
+  std::string base, table, dir;
+  std::string engine = "local";
+  int jobs = 2;
+  std::vector<std::string> sbatch, sshlogin;
+  int epsg = 0;
+  double north = 0;
+  int index = 0;
+  bool quiet = false;
+};
+
+[[noreturn]] void bad(const std::string& text) { throw Stop(StopKind::Input, Channel::Messages, " " + text); }
+
+// This program's own path: the members run with the same tarn.
+std::string self_path() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) bad("cannot find the path of this tarn program (/proc/self/exe)");
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+int run(const EnsembleCommand& o) {
+  ensemble::RunOptions r;
+  if (o.engine == "local") r.engine = ensemble::Engine::Local;
+  else if (o.engine == "parallel") r.engine = ensemble::Engine::Parallel;
+  else if (o.engine == "slurm") r.engine = ensemble::Engine::Slurm;
+  else bad("--engine " + o.engine + ": expected slurm, parallel or local");
+  if (o.jobs < 1) bad("--jobs " + std::to_string(o.jobs) + ": expected 1 or more members at a time");
+  if (!o.sshlogin.empty() && r.engine != ensemble::Engine::Parallel) bad("--sshlogin goes with --engine parallel");
+  if (!o.sbatch.empty() && r.engine != ensemble::Engine::Slurm) bad("--sbatch goes with --engine slurm");
+  r.jobs = o.jobs;
+  r.sbatch_args = o.sbatch;
+  r.sshlogins = o.sshlogin;
+  r.tarn = self_path();
+  const ensemble::Ensemble e = ensemble::open(o.dir);
+  const ensemble::RunReport rep = ensemble::run(e, r, stdout);
+  if (rep.failed.empty()) return 0;
+  std::string names;
+  for (size_t k : rep.failed) names += (names.empty() ? "" : ", ") + e.members[k];
+  std::fprintf(stderr, "tarn: %zu member%s failed: %s\n", rep.failed.size(), rep.failed.size() == 1 ? "" : "s",
+               names.c_str());
+  return 1;
+}
+
+// One member, for the engines: by its line in members.txt, or by SLURM_ARRAY_TASK_ID.
+int task(const EnsembleCommand& o) {
+  const ensemble::Ensemble e = ensemble::open(o.dir);
+  int k = o.index;
+  if (k == 0) {
+    const char* id = std::getenv("SLURM_ARRAY_TASK_ID");
+    if (!id) bad("tarn ensemble task: give the member's number or set SLURM_ARRAY_TASK_ID");
+    k = std::atoi(id);
+  }
+  if (k < 1 || k > static_cast<int>(e.members.size()))
+    bad("member number " + std::to_string(k) + ": expected 1 to " + std::to_string(e.members.size()));
+  return ensemble::run_member(e, static_cast<size_t>(k - 1), self_path());
+}
+
+int collect(const EnsembleCommand& o) {
+  namespace fs = std::filesystem;
+  const ensemble::Ensemble e = ensemble::open(o.dir);
+  const ensemble::Collected c = ensemble::collect(e);
+  std::vector<std::string> written;
+  auto out = [&](const std::string& name) {
+    written.push_back((fs::path(e.dir) / name).string());
+    return written.back();
+  };
+  ensemble::write_summary(out("summary.csv"), c);
+#ifdef TARN_HAVE_NETCDF
+  ensemble::write_envelope_ugrid(out("envelope.nc"), c, o.epsg);
+#endif
+#ifdef TARN_HAVE_QT
+  const plot::PictureSession session;
+  const std::string n = std::to_string(c.ok);
+  auto map_png = [&](const std::string& name, plot::Map m) {
+    m.north = o.north;
+    plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT, [&](win::Graphics& G) { plot::draw_map(G, m); });
+  };
+  map_png("envelope-maxdepth.png", plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members"));
+  map_png("envelope-meandepth.png", plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members"));
+  map_png("envelope-probability.png", plot::probability_map(c.study, c.probability, c.ok));
+#endif
+  if (!o.quiet)
+    for (const std::string& w : written) std::printf("%s\n", w.c_str());
+  std::fflush(stdout);
+  const int missing = static_cast<int>(c.members.size()) - c.ok;
+  if (missing == 0) return 0;
+  std::string names;
+  for (const ensemble::MemberSummary& m : c.members)
+    if (!m.ok) names += (names.empty() ? "" : ", ") + m.name;
+  std::fprintf(stderr, "tarn: %d of %zu members have no results (%s): the envelope is over the other %d\n", missing,
+               c.members.size(), names.c_str(), c.ok);
+  return 1;
+}
+
+}  // namespace
+
+void add_ensemble(CLI::App& app, int& status) {
+  auto o = std::make_shared<EnsembleCommand>();
+  CLI::App* ens = app.add_subcommand("ensemble", "many scenarios of one study: prepare, run (Slurm, GNU parallel or here), collect");
+  ens->require_subcommand(1);
+  ens->footer(
+      "On a cluster the ensemble folder must be on a filesystem every node sees (shared\n"
+      "scratch, NFS, Lustre...): the members are written, run and collected there.\n"
+      "Examples:\n"
+      "  tarn ensemble prepare examples/valley examples/valley/ensemble.csv /scratch/$USER/valley-ens\n"
+      "  tarn ensemble run /scratch/$USER/valley-ens --engine slurm --jobs 40 --sbatch=--partition=compute\n"
+      "  tarn ensemble run valley-ens --engine local --jobs 4\n"
+      "  tarn ensemble collect /scratch/$USER/valley-ens");
+
+  CLI::App* prep = ens->add_subcommand("prepare", "write one study folder per row of a scenario table");
+  prep->add_option("BASE", o->base, "the study folder the members start from")->required();
+  prep->add_option("TABLE", o->table, "the scenario table (CSV)")->required();
+  prep->add_option("OUT", o->dir, "the ensemble folder to create (new or empty)")->required();
+  prep->footer(
+      "The table has a header and one row per member. Columns: member (optional, first: the\n"
+      "member's name and folder; default m001, m002 ...), man.N (roughness coefficient of\n"
+      "class N), inflow.G (factor on the discharges of inflow group G), stage.G (metres\n"
+      "added to the imposed depths of stage group G), DT (time step, s), duration (s).\n"
+      "An empty cell keeps the study's value. Example:\n"
+      "  member,man.1,inflow.1,stage.1\n"
+      "  base,,,\n"
+      "  rough,0.05,1.2,0.3");
+  prep->callback([o, &status] {
+    const ensemble::Ensemble e = ensemble::prepare(o->base, o->table, o->dir);
+    std::printf("%zu members in %s\n", e.members.size(), e.dir.c_str());
+    status = 0;
+  });
+
+  CLI::App* run_cmd = ens->add_subcommand("run", "run the members that have no results yet");
+  run_cmd->add_option("DIR", o->dir, "the ensemble folder")->required();
+  run_cmd->add_option("--engine", o->engine, "slurm, parallel or local (default: local)");
+  run_cmd->add_option("-j,--jobs", o->jobs, "members at a time (default: 2)");
+  run_cmd->add_option("--sbatch", o->sbatch, "an option for sbatch, e.g. --sbatch=--partition=compute; repeatable")
+      ->allow_extra_args(false);
+  run_cmd->add_option("--sshlogin", o->sshlogin, "a machine for GNU parallel (its --sshlogin); repeatable")
+      ->allow_extra_args(false);
+  run_cmd->footer(
+      "slurm: one job array, sbatch --wait --array=...%JOBS, each task running one member;\n"
+      "parallel: GNU parallel with a job log in DIR/logs; local: JOBS runs of tarn at a time.\n"
+      "Each member runs `tarn run --quiet` in its folder (output in its run.log). Members\n"
+      "whose results are whole are skipped, so running again resumes. The ensemble folder\n"
+      "must be on a filesystem every node sees. Exit status 1 when a member failed; the\n"
+      "failed members are named.\n"
+      "Examples:\n"
+      "  tarn ensemble run ens --engine slurm --jobs 40 --sbatch=--partition=compute --sbatch=--time=02:00:00\n"
+      "  tarn ensemble run ens --engine parallel --jobs 8 --sshlogin 8/node1 --sshlogin 8/node2");
+  run_cmd->callback([o, &status] { status = run(*o); });
+
+  CLI::App* col = ens->add_subcommand("collect", "summary of the members and the envelope of their results");
+  col->add_option("DIR", o->dir, "the ensemble folder")->required();
+  col->add_option("--epsg", o->epsg, "coordinate reference system of the UGRID file (EPSG code)");
+  col->add_option("--north", o->north, "direction of north on the maps, degrees clockwise from +y (default: 0)");
+  col->add_flag("-q,--quiet", o->quiet, "do not list the files written");
+  col->footer(
+      "Writes into DIR: summary.csv (per member: status, run time, peak inflow, peak section\n"
+      "discharge, largest depth, flooded area), envelope.nc (per node the largest and the\n"
+      "mean of the members' maximum depths, per triangle the fraction of the members in\n"
+      "which it floods), envelope-maxdepth.png, envelope-meandepth.png and\n"
+      "envelope-probability.png. Exit status 1 when a member has no results (the envelope\n"
+      "is over the others).");
+  col->callback([o, &status] { status = collect(*o); });
+
+  CLI::App* t = ens->add_subcommand("task", "run one member (used by the engines)");
+  t->group("");  // hidden
+  t->add_option("DIR", o->dir, "the ensemble folder")->required();
+  t->add_option("N", o->index, "the member's line in members.txt (default: SLURM_ARRAY_TASK_ID)");
+  t->callback([o, &status] { status = task(*o); });
+}
+
+}  // namespace tarn::tool
