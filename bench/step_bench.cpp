@@ -1,6 +1,6 @@
 // One whole time step on generated floodplains of about 5,000, 20,000 and 75,000 nodes:
 // milliseconds per step, conjugate-gradient passes, and the split between assembly,
-// factorisation, iteration and update.
+// factorisation, iteration and update. TARN_THREADS sets the threads (default: all cores).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "Rout.h"
 #include "Step.h"
+#include "Threads.h"
 #include "support/GridMesh.h"
 #include "support/Study.h"
 
@@ -51,6 +52,7 @@ std::unique_ptr<ModelState> make_study(int nx, int ny) {
 void BM_TimeStep(benchmark::State& state) {
   const int nx = static_cast<int>(state.range(0)), ny = static_cast<int>(state.range(1));
   auto s = make_study(nx, ny);
+  s->plan = make_product_plan(s->NN, s->NTERM, s->TOPOL, s->JA);
   QuietSink con;
   double t_asm = 0, t_fact = 0, t_iter = 0, t_upd = 0;
   long long passes = 0, steps = 0;
@@ -72,7 +74,7 @@ void BM_TimeStep(benchmark::State& state) {
     t_fact += since(t0);
     t0 = Clock::now();
     PRODME(m.SOL, m.BOT, m.NN, m.TOPOL, m.JA, m.LRIGA);
-    passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con);
+    passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con, &m.plan);
     t_iter += since(t0);
     t0 = Clock::now();
     for (int i = 1; i <= m.NN; ++i) m.HN(i) = m.SOL(i);
@@ -82,6 +84,7 @@ void BM_TimeStep(benchmark::State& state) {
     t_upd += since(t0);
     ++steps;
   }
+  state.counters["threads"] = thread_pool().threads();
   state.counters["nodes"] = s->NN;
   state.counters["triangles"] = s->NE;
   state.counters["passes"] = static_cast<double>(passes) / steps;
