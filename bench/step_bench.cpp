@@ -3,9 +3,11 @@
 // factorisation, iteration and update. TARN_THREADS sets the threads (default: all cores).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Rout.h"
 #include "Step.h"
@@ -49,6 +51,21 @@ std::unique_ptr<ModelState> make_study(int nx, int ny) {
   return s;
 }
 
+// Levels of the preconditioner's sweeps: row j can be solved once every row i < j that
+// holds column j is; rows of one level are independent.
+int sweep_levels(const ProductPlan& plan) {
+  std::vector<int> level(static_cast<size_t>(plan.NN) + 1, 0);
+  int levels = 0;
+  for (int j = 1; j <= plan.NN; ++j) {
+    int l = 1;
+    for (int t = plan.LOWER_START[j - 1]; t < plan.LOWER_START[j]; ++t)
+      l = std::max(l, level[plan.LOWER_ROW[t - 1]] + 1);
+    level[j] = l;
+    levels = std::max(levels, l);
+  }
+  return levels;
+}
+
 void BM_TimeStep(benchmark::State& state) {
   const int nx = static_cast<int>(state.range(0)), ny = static_cast<int>(state.range(1));
   auto s = make_study(nx, ny);
@@ -85,6 +102,7 @@ void BM_TimeStep(benchmark::State& state) {
     ++steps;
   }
   state.counters["threads"] = thread_pool().threads();
+  state.counters["sweep_levels"] = sweep_levels(s->plan);
   state.counters["nodes"] = s->NN;
   state.counters["triangles"] = s->NE;
   state.counters["passes"] = static_cast<double>(passes) / steps;

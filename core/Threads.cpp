@@ -14,6 +14,14 @@ namespace {
 
 thread_local const ThreadPool* inside = nullptr;  // pool whose block this thread runs
 
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 int hardware_cores() {
   const unsigned c = std::thread::hardware_concurrency();
   return c == 0 ? 1 : static_cast<int>(std::min<unsigned>(c, MAX_THREADS));
@@ -69,9 +77,19 @@ void ThreadPool::worker() {
   uint64_t seen = 0;
   std::unique_lock lk(m_);
   for (;;) {
-    wake_.wait(lk, [&] { return stop_ || generation_ != seen; });
+    if (generation_.load(std::memory_order_relaxed) == seen && !stop_) {
+      // a short wait on the counter before sleeping
+      lk.unlock();
+      const auto until = std::chrono::steady_clock::now() + SPIN;
+      for (int i = 1; generation_.load(std::memory_order_acquire) == seen; ++i) {
+        cpu_relax();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+      lk.lock();
+    }
+    wake_.wait(lk, [&] { return stop_ || generation_.load(std::memory_order_relaxed) != seen; });
     if (stop_) return;
-    seen = generation_;
+    seen = generation_.load(std::memory_order_relaxed);
     ++active_;
     lk.unlock();
     work_blocks();
@@ -99,10 +117,16 @@ void ThreadPool::run(int64_t n, int64_t min_parallel, void* fn, Call call) {
     blocks_ = (n + block_ - 1) / block_;
     next_.store(0, std::memory_order_relaxed);
     error_ = nullptr;
-    ++generation_;
+    generation_.fetch_add(1, std::memory_order_release);
   }
   wake_.notify_all();
   work_blocks();
+  // every block is claimed: the workers are finishing theirs
+  const auto until = std::chrono::steady_clock::now() + SPIN;
+  for (int i = 1; active_.load(std::memory_order_acquire) != 0; ++i) {
+    cpu_relax();
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
   std::exception_ptr error;
   {
     std::unique_lock lk(m_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -26,6 +27,9 @@ class ThreadPool {
   static constexpr int64_t MIN_PARALLEL = 2048;
   // Blocks handed out per thread: a busy core takes fewer of them.
   static constexpr int64_t BLOCKS_PER_THREAD = 4;
+  // Time a worker watches for the next job before it sleeps: the solver's jobs follow
+  // each other closer than a wake-up takes.
+  static constexpr std::chrono::microseconds SPIN{50};
 
   explicit ThreadPool(int threads);
   ~ThreadPool();
@@ -55,8 +59,8 @@ class ThreadPool {
 
   std::mutex m_;
   std::condition_variable wake_, idle_;
-  uint64_t generation_ = 0;
-  int active_ = 0;  // workers inside the current job
+  std::atomic<uint64_t> generation_{0};  // changed under m_, read while spinning
+  std::atomic<int> active_{0};  // workers inside the current job (changed under m_)
   bool stop_ = false;
   std::exception_ptr error_;
 

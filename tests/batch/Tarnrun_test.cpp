@@ -402,8 +402,8 @@ TEST(Tarnrun, SteadyChannelPassesItsInflowThroughTheImposedLevelsAndTheSection) 
 
 namespace {
 
-// Every file a run in d leaves besides its inputs, by name, after tarnrun with
-// TARN_THREADS set to `threads`.
+// Every file a run in d leaves besides its inputs, by name, time stamps masked, after
+// tarnrun with TARN_THREADS set to `threads`.
 std::map<std::string, std::string> results_with_threads(const ScratchDir& d, int threads) {
   {
     Child p({.dir = d.path(), .program = TARNRUN_PATH, .set_env = {"TARN_THREADS=" + std::to_string(threads)},
@@ -416,7 +416,7 @@ std::map<std::string, std::string> results_with_threads(const ScratchDir& d, int
     const std::string name = f.path().filename().string();
     if (name.size() > 4 && name.substr(name.size() - 4) == ".dat") continue;
     if (name == "mymodel.run") continue;
-    files[name] = d.read(name);
+    files[name] = std::regex_replace(d.read(name), kStamp, "STAMP");
     std::filesystem::remove(f.path());
   }
   return files;
@@ -424,8 +424,8 @@ std::map<std::string, std::string> results_with_threads(const ScratchDir& d, int
 
 }  // namespace
 
-// The rows and triangles shared out between threads give the same bytes in every file,
-// console and errors included, at 1, 2 and 3 threads: on the regression study and on a
+// The rows and triangles shared out between threads give the same bytes in every file
+// (time stamps aside), console and errors included, at 1, 2 and 3 threads: on the regression study and on a
 // generated one large enough to be split (2,500 nodes, a dry plain flooding from both ends).
 TEST(Tarnrun, SameResultBytesAtEveryThreadCount) {
   ScratchDir regression, generated;
