@@ -77,8 +77,13 @@ ThreadPool& thread_pool();
 // tests, never while it is in use.
 void set_thread_count(int n);
 
+// On the run's pool; a range below min_parallel runs inline without making the pool.
 template <class F>
 void parallel_for(int64_t n, F&& fn, int64_t min_parallel = ThreadPool::MIN_PARALLEL) {
+  if (n < min_parallel) {
+    if (n > 0) fn(int64_t{0}, n);
+    return;
+  }
   thread_pool().parallel_for(n, std::forward<F>(fn), min_parallel);
 }
 
