@@ -1,14 +1,17 @@
 // One whole time step on generated floodplains of about 5,000, 20,000 and 75,000 nodes:
 // milliseconds per step, conjugate-gradient passes, and the split between assembly,
-// factorisation, iteration and update.
+// factorisation, iteration and update. TARN_THREADS sets the threads (default: all cores).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "Rout.h"
 #include "Step.h"
+#include "Threads.h"
 #include "support/GridMesh.h"
 #include "support/Study.h"
 
@@ -48,9 +51,25 @@ std::unique_ptr<ModelState> make_study(int nx, int ny) {
   return s;
 }
 
+// Levels of the preconditioner's sweeps: row j can be solved once every row i < j that
+// holds column j is; rows of one level are independent.
+int sweep_levels(const ProductPlan& plan) {
+  std::vector<int> level(static_cast<size_t>(plan.NN) + 1, 0);
+  int levels = 0;
+  for (int j = 1; j <= plan.NN; ++j) {
+    int l = 1;
+    for (int t = plan.LOWER_START[j - 1]; t < plan.LOWER_START[j]; ++t)
+      l = std::max(l, level[plan.LOWER_ROW[t - 1]] + 1);
+    level[j] = l;
+    levels = std::max(levels, l);
+  }
+  return levels;
+}
+
 void BM_TimeStep(benchmark::State& state) {
   const int nx = static_cast<int>(state.range(0)), ny = static_cast<int>(state.range(1));
   auto s = make_study(nx, ny);
+  s->plan = make_product_plan(s->NN, s->NTERM, s->TOPOL, s->JA);
   QuietSink con;
   double t_asm = 0, t_fact = 0, t_iter = 0, t_upd = 0;
   long long passes = 0, steps = 0;
@@ -72,7 +91,7 @@ void BM_TimeStep(benchmark::State& state) {
     t_fact += since(t0);
     t0 = Clock::now();
     PRODME(m.SOL, m.BOT, m.NN, m.TOPOL, m.JA, m.LRIGA);
-    passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con);
+    passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con, &m.plan);
     t_iter += since(t0);
     t0 = Clock::now();
     for (int i = 1; i <= m.NN; ++i) m.HN(i) = m.SOL(i);
@@ -82,6 +101,8 @@ void BM_TimeStep(benchmark::State& state) {
     t_upd += since(t0);
     ++steps;
   }
+  state.counters["threads"] = thread_pool().threads();
+  state.counters["sweep_levels"] = sweep_levels(s->plan);
   state.counters["nodes"] = s->NN;
   state.counters["triangles"] = s->NE;
   state.counters["passes"] = static_cast<double>(passes) / steps;

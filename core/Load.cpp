@@ -5,6 +5,7 @@
 #include "Inputs.h"
 #include "Mesh.h"
 #include "Rout.h"
+#include "Threads.h"
 
 namespace tarn {
 
@@ -28,6 +29,9 @@ void build_pattern(ModelState& m, LineSink& CON) {
   ORDENE(m.NN, m.NTERM, m.TRIAN, m.JA, m.TOPOL, m.NE, m.cap.N1);
   if (m.NTERM > m.cap.LX) throw Stop(StopKind::Limit, Channel::Messages, list_line(" INCREASE LX"));
   CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
+  // the row plan and the threads are made here, so that the time loop allocates nothing
+  m.plan = make_product_plan(m.NN, m.NTERM, m.TOPOL, m.JA);
+  if (m.NN >= ThreadPool::MIN_PARALLEL) thread_pool();
 }
 
 }  // namespace tarn

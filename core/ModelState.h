@@ -12,6 +12,7 @@
 #include "Array.h"
 #include "Capacities.h"
 #include "Flux.h"
+#include "Plan.h"
 
 namespace tarn {
 
@@ -105,6 +106,7 @@ struct ModelState {
   // Sparse matrix (JA holds LN * N1 while the pattern is built).
   Array1<int> JA;
   Array1<double> COEF3, LRIGA;
+  ProductPlan plan;  // row plan of the pattern for the threaded products (made with the pattern)
 
   // Inflow tables.
   Array1<int> IFLUSSO_IN;   // node of each inflow row (LBN)

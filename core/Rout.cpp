@@ -2,12 +2,14 @@
 // and the preconditioned conjugate-gradient solver.
 #include "Rout.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "FixedFormat.h"
+#include "Threads.h"
 
 namespace tarn {
 
@@ -256,49 +258,109 @@ void PRODME(Array1<double> X, Array1<const double> V, int NN, Array1<const int> 
   }
 }
 
+namespace {
+
+constexpr int MAXIT = 100;
+constexpr double TOL = 1e-12;
+
+// The iteration of DGRADM with the rows shared out between threads: the products in row
+// form, the element-wise updates and the convergence test in blocks; the dot products and
+// the preconditioner stay sequential, in their order. Returns ITER.
+int dgradm_threaded(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<double> B,
+                    Array1<double> R, Array1<double> P, Array1<const int> TOPOL, Array1<const int> JA,
+                    Array1<const double> COEF1, Array1<const double> COEF2,
+                    Array1<const double> TENOTI, const ProductPlan& PLAN) {
+  int ITER = 1;
+  parallel_for(NN, [&](int64_t b, int64_t e) {
+    for (int64_t i = b + 1; i <= e; ++i) R(i) = TENOTI(i);
+  });
+  plan_product<true, false>(PLAN, R, POTEN, TOPOL, JA, COEF1);  // R = b - A x
+  PRODME(P, R, NN, TOPOL, JA, COEF2);
+
+  for (;;) {
+    plan_product<false, true>(PLAN, B, P, TOPOL, JA, COEF1);  // B = A P
+    double PR = 0.0, PB = 0.0;  // two sums, each in its own order
+    for (int i = 1; i <= NN; ++i) {
+      PR += P(i) * R(i);
+      PB += P(i) * B(i);
+    }
+    if (PB == 0.0 || std::isnan(PB)) break;
+    const double alpha = PR / PB;
+    parallel_for(NN, [&](int64_t b, int64_t e) {
+      for (int64_t i = b + 1; i <= e; ++i) {
+        R(i) = R(i) - alpha * B(i);
+        POTEN(i) = POTEN(i) + alpha * P(i);
+      }
+    });
+    PRODME(TNOTI, R, NN, TOPOL, JA, COEF2);
+    double BT = 0.0;
+    for (int i = 1; i <= NN; ++i) BT += B(i) * TNOTI(i);
+    const double beta = -BT / PB;
+    parallel_for(NN, [&](int64_t b, int64_t e) {
+      for (int64_t i = b + 1; i <= e; ++i) P(i) = beta * P(i) + TNOTI(i);
+    });
+    if (ITER > MAXIT) break;
+    std::atomic<bool> converged{true};
+    parallel_for(NN, [&](int64_t b, int64_t e) {
+      for (int64_t i = b + 1; i <= e; ++i)
+        if (!(std::fabs(R(i)) <= TOL)) {
+          converged.store(false, std::memory_order_relaxed);
+          return;
+        }
+    });
+    if (converged.load(std::memory_order_relaxed)) break;
+    ++ITER;
+  }
+  return ITER;
+}
+
+}  // namespace
+
 // Preconditioned conjugate gradients from the vector in POTEN. Passes 1..100 stop when
 // every |R(i)| <= 1e-12; pass 101 ends the iteration. A zero (or undefined) curvature
 // P'AP leaves the iteration with the current iterate. Reports passes and RMS residual.
 int DGRADM(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<double> B, Array1<double> R,
            Array1<double> P, Array1<const int> TOPOL, Array1<const int> JA,
            Array1<const double> COEF1, Array1<const double> COEF2, Array1<const double> TENOTI,
-           LineSink& CON) {
-  constexpr int MAXIT = 100;
-  constexpr double TOL = 1e-12;
+           LineSink& CON, const ProductPlan* PLAN) {
   constexpr double RMS_LIMIT = 9.999999960041972e-12;  // 1e-11 in single precision
 
   double RMS = 0.0;
   int ITER = 1;
-  for (int i = 1; i <= NN; ++i) R(i) = TENOTI(i);
-  symmetric_product<true>(R, POTEN, NN, TOPOL, JA, COEF1);  // R = b - A x
-  PRODME(P, R, NN, TOPOL, JA, COEF2);
+  if (PLAN && NN > 0 && PLAN->matches(NN, TOPOL(int64_t{NN} + 1) - 1)) {
+    ITER = dgradm_threaded(NN, POTEN, TNOTI, B, R, P, TOPOL, JA, COEF1, COEF2, TENOTI, *PLAN);
+  } else {
+    for (int i = 1; i <= NN; ++i) R(i) = TENOTI(i);
+    symmetric_product<true>(R, POTEN, NN, TOPOL, JA, COEF1);  // R = b - A x
+    PRODME(P, R, NN, TOPOL, JA, COEF2);
 
-  for (;;) {
-    for (int i = 1; i <= NN; ++i) B(i) = 0.0;
-    symmetric_product<false>(B, P, NN, TOPOL, JA, COEF1);  // B = A P
-    double PR = 0.0, PB = 0.0;
-    for (int i = 1; i <= NN; ++i) PR += P(i) * R(i);
-    for (int i = 1; i <= NN; ++i) PB += P(i) * B(i);
-    if (PB == 0.0 || std::isnan(PB)) break;  // nothing left to minimise along P
-    const double alpha = PR / PB;
-    for (int i = 1; i <= NN; ++i) {
-      R(i) = R(i) - alpha * B(i);
-      POTEN(i) = POTEN(i) + alpha * P(i);
-    }
-    PRODME(TNOTI, R, NN, TOPOL, JA, COEF2);
-    double BT = 0.0;
-    for (int i = 1; i <= NN; ++i) BT += B(i) * TNOTI(i);
-    const double beta = -BT / PB;
-    for (int i = 1; i <= NN; ++i) P(i) = beta * P(i) + TNOTI(i);
-    if (ITER > MAXIT) break;
-    bool converged = true;
-    for (int i = 1; i <= NN; ++i)
-      if (!(std::fabs(R(i)) <= TOL)) {
-        converged = false;
-        break;
+    for (;;) {
+      for (int i = 1; i <= NN; ++i) B(i) = 0.0;
+      symmetric_product<false>(B, P, NN, TOPOL, JA, COEF1);  // B = A P
+      double PR = 0.0, PB = 0.0;
+      for (int i = 1; i <= NN; ++i) PR += P(i) * R(i);
+      for (int i = 1; i <= NN; ++i) PB += P(i) * B(i);
+      if (PB == 0.0 || std::isnan(PB)) break;  // nothing left to minimise along P
+      const double alpha = PR / PB;
+      for (int i = 1; i <= NN; ++i) {
+        R(i) = R(i) - alpha * B(i);
+        POTEN(i) = POTEN(i) + alpha * P(i);
       }
-    if (converged) break;
-    ++ITER;
+      PRODME(TNOTI, R, NN, TOPOL, JA, COEF2);
+      double BT = 0.0;
+      for (int i = 1; i <= NN; ++i) BT += B(i) * TNOTI(i);
+      const double beta = -BT / PB;
+      for (int i = 1; i <= NN; ++i) P(i) = beta * P(i) + TNOTI(i);
+      if (ITER > MAXIT) break;
+      bool converged = true;
+      for (int i = 1; i <= NN; ++i)
+        if (!(std::fabs(R(i)) <= TOL)) {
+          converged = false;
+          break;
+        }
+      if (converged) break;
+      ++ITER;
+    }
   }
 
   double S = 0.0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Array.h"
+#include "Plan.h"
 #include "Stop.h"
 
 namespace tarn {
@@ -28,10 +29,12 @@ void PRODME(Array1<double> X, Array1<const double> V, int NN, Array1<const int> 
 
 // Conjugate gradients on COEF1 * POTEN = TENOTI from the vector in POTEN, preconditioned
 // by the factor COEF2; TNOTI, B, R, P are work vectors of NN values. Returns ITER, the
-// passes made; writes the solver message on CON when it did not converge.
+// passes made; writes the solver message on CON when it did not converge. With PLAN (made
+// for this pattern) the products and the element-wise updates are shared out between
+// the threads of the pool, every value computed in the order of the sequential run.
 int DGRADM(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<double> B, Array1<double> R,
            Array1<double> P, Array1<const int> TOPOL, Array1<const int> JA,
            Array1<const double> COEF1, Array1<const double> COEF2, Array1<const double> TENOTI,
-           LineSink& CON);
+           LineSink& CON, const ProductPlan* PLAN = nullptr);
 
 }  // namespace tarn

@@ -6,6 +6,7 @@
 #include "Funcs.h"
 #include "Mesh.h"
 #include "Rout.h"
+#include "Threads.h"
 
 namespace tarn {
 
@@ -104,14 +105,23 @@ void IMPOSE_LEVELS(ModelState& s) {
 }
 
 void UPDATE_DISCHARGES(ModelState& s) {
-  Array1<double> SHX = s.SHX, SHY = s.SHY;
-  for (int e = 1; e <= s.NE; ++e) {
-    // dry triangles too, with the coefficients of their last wet step
-    DERI(s.HN, e, s.TRIAN, SHX, SHY, s.DHX, s.DHY, s.X, s.Y, s.AREA, s.TRIANZ, s.NN, s.Z);
-    s.PO(e) = s.COSTX(e) - s.DHX * s.ELEMX(e);
-    s.QO(e) = s.COSTY(e) - s.DHY * s.ELEMY(e);
-  }
-  for (int i = 1; i <= s.NN; ++i) s.DHDT(i) = (s.HN(i) - s.HO(i)) / s.DT;
+  // triangles in blocks, each with its own gradient scratch; the last one again with the
+  // state's, which keeps it as the sequential loop leaves it
+  parallel_for(s.NE, [&](int64_t b, int64_t end) {
+    double shx[3], shy[3], DHX, DHY;
+    Array1<double> SHX(shx, 3), SHY(shy, 3);
+    for (int e = static_cast<int>(b) + 1; e <= end; ++e) {
+      // dry triangles too, with the coefficients of their last wet step
+      DERI(s.HN, e, s.TRIAN, SHX, SHY, DHX, DHY, s.X, s.Y, s.AREA, s.TRIANZ, s.NN, s.Z);
+      s.PO(e) = s.COSTX(e) - DHX * s.ELEMX(e);
+      s.QO(e) = s.COSTY(e) - DHY * s.ELEMY(e);
+    }
+  });
+  if (s.NE >= 1)
+    DERI(s.HN, s.NE, s.TRIAN, s.SHX, s.SHY, s.DHX, s.DHY, s.X, s.Y, s.AREA, s.TRIANZ, s.NN, s.Z);
+  parallel_for(s.NN, [&](int64_t b, int64_t e) {
+    for (int64_t i = b + 1; i <= e; ++i) s.DHDT(i) = (s.HN(i) - s.HO(i)) / s.DT;
+  });
 }
 
 void RESIDUALS(ModelState& s) {
@@ -119,6 +129,10 @@ void RESIDUALS(ModelState& s) {
     const int n = s.IDIR(i);
     s.TENOTI(n) = s.B(i);
     s.COEF3(s.TOPOL(n)) = s.COEF(i);
+  }
+  if (s.plan.matches(s.NN, s.NTERM)) {
+    plan_residual(s.plan, s.RES, s.HN, s.TENOTI, s.TOPOL, s.JA, s.COEF3);
+    return;
   }
   for (int i = 1; i <= s.NN; ++i) {
     const int kd = s.TOPOL(i), ke = s.TOPOL(i + 1) - 1;
@@ -140,8 +154,9 @@ int solve_levels(ModelState& s, bool at_storage_level, LineSink& CON) {
   for (int i = 1; i <= s.NN; ++i) s.TENOTI(i) = s.BOT(i);
   DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, CON);
   PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA);
+  const ProductPlan* plan = s.plan.matches(s.NN, s.NTERM) ? &s.plan : nullptr;
   const int iter = DGRADM(s.NN, s.SOL, s.BOT, s.WB, s.WR, s.WP, s.TOPOL, s.JA, s.COEF3, s.LRIGA,
-                          s.TENOTI, CON);
+                          s.TENOTI, CON, plan);
   for (int i = 1; i <= s.NN; ++i) s.HN(i) = s.SOL(i);
   return iter;
 }

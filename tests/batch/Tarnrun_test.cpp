@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "BatchDriver.h"
@@ -397,4 +398,54 @@ TEST(Tarnrun, SteadyChannelPassesItsInflowThroughTheImposedLevelsAndTheSection) 
   EXPECT_EQ(q[1][1], "2.000");
   EXPECT_NEAR(number(q[1][2]), 2.0, 0.0015);  // -QDIR: the outflow, in F12.3
   EXPECT_NEAR(number(q[1][3]), -2.0, 0.01 * 2.0);  // the section
+}
+
+namespace {
+
+// Every file a run in d leaves besides its inputs, by name, time stamps masked, after
+// tarnrun with TARN_THREADS set to `threads`.
+std::map<std::string, std::string> results_with_threads(const ScratchDir& d, int threads) {
+  {
+    Child p({.dir = d.path(), .program = TARNRUN_PATH, .set_env = {"TARN_THREADS=" + std::to_string(threads)},
+             .out = "console.txt", .err = "errors.txt"});
+    EXPECT_TRUE(p.wait()) << "tarnrun did not end";
+    EXPECT_EQ(p.exit_code(), 0) << d.read("errors.txt");
+  }
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(d.path())) {
+    const std::string name = f.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".dat") continue;
+    if (name == "mymodel.run") continue;
+    files[name] = std::regex_replace(d.read(name), kStamp, "STAMP");
+    std::filesystem::remove(f.path());
+  }
+  return files;
+}
+
+}  // namespace
+
+// The rows and triangles shared out between threads give the same bytes in every file
+// (time stamps aside), console and errors included, at 1, 2 and 3 threads: on the regression study and on a
+// generated one large enough to be split (2,500 nodes, a dry plain flooding from both ends).
+TEST(Tarnrun, SameResultBytesAtEveryThreadCount) {
+  ScratchDir regression, generated;
+  for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
+    std::filesystem::copy_file(kRegression + f, regression.file(f));
+  ChannelStudy st;
+  st.nx = 100;
+  st.ny = 25;
+  st.hinit = 0.0;
+  st.TMAX = 1800;
+  st.NOUT = 30;
+  st.write(generated);
+  for (const ScratchDir* d : {&regression, &generated}) {
+    const auto one = results_with_threads(*d, 1);
+    ASSERT_GE(one.size(), 10u);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(threads);
+      const auto got = results_with_threads(*d, threads);
+      ASSERT_EQ(got.size(), one.size());
+      for (const auto& [name, bytes] : one) EXPECT_TRUE(got.at(name) == bytes) << name << " differs";
+    }
+  }
 }

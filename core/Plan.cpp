@@ -1,0 +1,96 @@
+// The row plan of the symmetric product, and the product that follows it.
+#include "Plan.h"
+
+#include "Threads.h"
+
+namespace tarn {
+
+ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA) {
+  ProductPlan P;
+  if (NN < 1 || NTERM < 0) return P;
+  // the rows must cover 1..NTERM in order, and every entry past a row's first must lie in
+  // a later row's column: then no row adds to an earlier one
+  if (TOPOL(1) != 1 || TOPOL(int64_t{NN} + 1) - 1 != NTERM) return P;
+  std::vector<int> count(static_cast<size_t>(NN) + 2, 0);
+  for (int i = 1; i <= NN; ++i) {
+    const int kd = TOPOL(i), ke = TOPOL(i + 1) - 1;
+    if (ke < kd - 1) return P;
+    for (int k = kd + 1; k <= ke; ++k) {
+      const int j = JA(k);
+      if (j <= i || j > NN) return P;
+      ++count[j];
+    }
+  }
+  P.NN = NN;
+  P.NTERM = NTERM;
+  P.LOWER_START.assign(static_cast<size_t>(NN) + 1, 0);
+  int at = 1;
+  for (int j = 1; j <= NN; ++j) {
+    P.LOWER_START[j - 1] = at;
+    at += count[j];
+  }
+  P.LOWER_START[NN] = at;
+  P.LOWER_POS.assign(static_cast<size_t>(at - 1), 0);
+  P.LOWER_ROW.assign(static_cast<size_t>(at - 1), 0);
+  // rows taken in increasing order leave every list sorted by row
+  std::vector<int> fill(P.LOWER_START.begin(), P.LOWER_START.end() - 1);
+  for (int i = 1; i <= NN; ++i)
+    for (int k = TOPOL(i) + 1; k <= TOPOL(i + 1) - 1; ++k) {
+      const int t = fill[JA(k) - 1]++;
+      P.LOWER_POS[t - 1] = k;
+      P.LOWER_ROW[t - 1] = i;
+    }
+  return P;
+}
+
+template <bool SUBTRACT, bool FROM_ZERO>
+void plan_product(const ProductPlan& PLAN, Array1<double> y, Array1<const double> v,
+                  Array1<const int> TOPOL, Array1<const int> JA, Array1<const double> A) {
+  const int* start = PLAN.LOWER_START.data();
+  const int* pos = PLAN.LOWER_POS.data();
+  const int* row = PLAN.LOWER_ROW.data();
+  parallel_for(PLAN.NN, [&](int64_t begin, int64_t end) {
+    for (int64_t j = begin + 1; j <= end; ++j) {
+      double s = FROM_ZERO ? 0.0 : y(j);
+      for (int t = start[j - 1]; t < start[j]; ++t) {
+        if constexpr (SUBTRACT)
+          s = s - A(pos[t - 1]) * v(row[t - 1]);
+        else
+          s = s + A(pos[t - 1]) * v(row[t - 1]);
+      }
+      const int kd = TOPOL(j), ke = TOPOL(j + 1) - 1;
+      for (int k = kd; k <= ke; ++k) {
+        if constexpr (SUBTRACT)
+          s = s - A(k) * v(JA(k));
+        else
+          s = s + A(k) * v(JA(k));
+      }
+      y(j) = s;
+    }
+  });
+}
+
+void plan_residual(const ProductPlan& PLAN, Array1<double> RES, Array1<const double> HN,
+                   Array1<const double> TENOTI, Array1<const int> TOPOL, Array1<const int> JA,
+                   Array1<const double> A) {
+  const int* start = PLAN.LOWER_START.data();
+  const int* pos = PLAN.LOWER_POS.data();
+  const int* row = PLAN.LOWER_ROW.data();
+  parallel_for(PLAN.NN, [&](int64_t begin, int64_t end) {
+    for (int64_t j = begin + 1; j <= end; ++j) {
+      double s = RES(j);
+      for (int t = start[j - 1]; t < start[j]; ++t) s += A(pos[t - 1]) * HN(row[t - 1]);
+      const int kd = TOPOL(j), ke = TOPOL(j + 1) - 1;
+      if (ke >= kd) s += A(kd) * HN(j);
+      for (int k = kd + 1; k <= ke; ++k) s += A(k) * HN(JA(k));
+      RES(j) = s - TENOTI(j);
+    }
+  });
+}
+
+template void plan_product<false, true>(const ProductPlan&, Array1<double>, Array1<const double>,
+                                        Array1<const int>, Array1<const int>, Array1<const double>);
+template void plan_product<true, false>(const ProductPlan&, Array1<double>, Array1<const double>,
+                                        Array1<const int>, Array1<const int>, Array1<const double>);
+
+}  // namespace tarn

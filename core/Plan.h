@@ -1,0 +1,47 @@
+// Row plan of the symmetric product over the upper-triangle storage: for every row, the
+// stored entries that lie below its diagonal (the upper entries of earlier rows that hold
+// its column), so that each row can sum its own result in the order of the row-by-row
+// product while the rows are shared out between threads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Array.h"
+
+namespace tarn {
+
+struct ProductPlan {
+  int NN = 0, NTERM = 0;
+  // Lower entries of row j, by increasing row i: for t = LOWER_START[j-1] .. LOWER_START[j]-1
+  // (counted from 1), the entry at storage position LOWER_POS[t-1] of row LOWER_ROW[t-1]
+  // (NN + 1 starts; one position and one row per entry past a row's first).
+  std::vector<int> LOWER_START, LOWER_POS, LOWER_ROW;
+
+  bool empty() const { return LOWER_START.empty(); }
+  // True when built for a pattern of NN rows and NTERM entries.
+  bool matches(int nn, int nterm) const { return !empty() && NN == nn && NTERM == nterm; }
+};
+
+// Plan of a pattern whose rows hold, past their first entry, only columns after the row
+// (as ORDENE builds it). Returns an empty plan for any other pattern: the caller then
+// keeps the row-by-row scatter.
+ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA);
+
+// y = y + SIGN * A v with rows shared out between threads; every y(j) takes exactly the
+// values, in the order, of the row-by-row scatter product: its start (0 when FROM_ZERO),
+// the entries of the earlier rows i < j that hold column j by increasing i, the first
+// entry of its own row, then the rest of its row in storage order (an earlier row holding
+// column j twice adds both, in storage order). y and v must not overlap.
+template <bool SUBTRACT, bool FROM_ZERO>
+void plan_product(const ProductPlan& PLAN, Array1<double> y, Array1<const double> v,
+                  Array1<const int> TOPOL, Array1<const int> JA, Array1<const double> A);
+
+// RES = RES + A HN - TENOTI in row form, shared out between threads like plan_product; the
+// first entry of each row is taken at the row's own level HN(j), the row's TENOTI(j) is
+// subtracted last, as the row-by-row residual does.
+void plan_residual(const ProductPlan& PLAN, Array1<double> RES, Array1<const double> HN,
+                   Array1<const double> TENOTI, Array1<const int> TOPOL, Array1<const int> JA,
+                   Array1<const double> A);
+
+}  // namespace tarn
