@@ -1,6 +1,8 @@
 // Start-up shared by the drivers.
 #include "Load.h"
 
+#include <algorithm>
+
 #include "FixedFormat.h"
 #include "Inputs.h"
 #include "Mesh.h"
@@ -31,7 +33,7 @@ void build_pattern(ModelState& m, LineSink& CON) {
   CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
   // the row plan and the threads are made here, so that the time loop allocates nothing
   m.plan = make_product_plan(m.NN, m.NTERM, m.TOPOL, m.JA);
-  if (m.NN >= ThreadPool::MIN_PARALLEL) thread_pool();
+  if (std::max(m.NN, m.NE) >= run_min_parallel()) thread_pool();
 }
 
 }  // namespace tarn

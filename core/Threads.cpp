@@ -42,6 +42,21 @@ int thread_count_from(const char* text, int cores) {
   return static_cast<int>(std::min<long>(v, MAX_THREADS));
 }
 
+int64_t min_parallel_from(const char* text) {
+  if (!text || !*text) return DEFAULT_MIN_PARALLEL;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text, &end, 10);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  if (end == text || *end != '\0' || errno == ERANGE || v < 1) return DEFAULT_MIN_PARALLEL;
+  return v;
+}
+
+int64_t run_min_parallel() {
+  static const int64_t n = min_parallel_from(std::getenv("TARN_MIN_PARALLEL"));
+  return n;
+}
+
 ThreadPool::ThreadPool(int threads) : threads_(std::clamp(threads, 1, MAX_THREADS)) {
   workers_.reserve(threads_ - 1);
   for (int t = 1; t < threads_; ++t) workers_.emplace_back([this] { worker(); });

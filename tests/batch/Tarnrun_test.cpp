@@ -406,7 +406,7 @@ namespace {
 // tarnrun with TARN_THREADS set to `threads`.
 std::map<std::string, std::string> results_with_threads(const ScratchDir& d, int threads) {
   {
-    Child p({.dir = d.path(), .program = TARNRUN_PATH, .set_env = {"TARN_THREADS=" + std::to_string(threads)},
+    Child p({.dir = d.path(), .program = TARNRUN_PATH, .set_env = {"TARN_THREADS=" + std::to_string(threads), "TARN_MIN_PARALLEL=1000"},
              .out = "console.txt", .err = "errors.txt"});
     EXPECT_TRUE(p.wait()) << "tarnrun did not end";
     EXPECT_EQ(p.exit_code(), 0) << d.read("errors.txt");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace tarn;
@@ -75,4 +76,18 @@ TEST(ThreadPool, ThreadCountFromTheEnvironmentText) {
   }
   EXPECT_EQ(thread_count_from(nullptr, 0), 1);
   EXPECT_EQ(thread_count_from(nullptr, 1000), MAX_THREADS);
+}
+
+TEST(ThreadPool, SmallestSplitLoopFromTheEnvironmentText) {
+  for (const auto& [text, n] : std::vector<std::pair<const char*, int64_t>>{{nullptr, DEFAULT_MIN_PARALLEL},
+                                                                            {"", DEFAULT_MIN_PARALLEL},
+                                                                            {"1000", 1000},
+                                                                            {"1", 1},
+                                                                            {"0", DEFAULT_MIN_PARALLEL},
+                                                                            {"-5", DEFAULT_MIN_PARALLEL},
+                                                                            {"1e3", DEFAULT_MIN_PARALLEL},
+                                                                            {"99999999999999999999999", DEFAULT_MIN_PARALLEL}}) {
+    SCOPED_TRACE(text ? text : "(unset)");
+    EXPECT_EQ(min_parallel_from(text), n);
+  }
 }
