@@ -24,23 +24,7 @@ const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression";
 const char* const kResults[] = {"depths.out",  "maxdepth.out",   "discharge.out", "velocity.out",
                                 "hvmax.out",   "inundation.out", "wettimes.out",  "report.txt"};
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// A shell command line in folder D, its output captured.
-Outcome shell(const ScratchDir& d, const std::string& cmd) {
-  const std::string line = "cd '" + d.path() + "' && { " + cmd + " ; } > out.txt 2> err.txt";
-  const int rc = std::system(line.c_str());
-  Outcome o;
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  o.out = d.read("out.txt");
-  o.err = d.read("err.txt");
-  fs::remove(d.file("out.txt"));
-  fs::remove(d.file("err.txt"));
-  return o;
-}
+using Outcome = ShellOutcome;
 Outcome tarn_cmd(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
 
 // The text with the 19-character time stamps of the reports' calculation start and end

@@ -12,17 +12,8 @@
 using namespace tarn::test;
 
 namespace {
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-Outcome run_tarn(const ScratchDir& d, const std::string& args) {
-  const int rc = std::system(("cd '" + d.path() + "' && '" TARN_PATH "' " + args + " > out.txt 2> err.txt").c_str());
-  Outcome o{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, d.read("out.txt"), d.read("err.txt")};
-  std::filesystem::remove(d.file("out.txt"));
-  std::filesystem::remove(d.file("err.txt"));
-  return o;
-}
+using Outcome = ShellOutcome;
+Outcome run_tarn(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
 GridSpecTif valley_grid() {
   GridSpecTif g = grid(60, 40, -9999);
   g.cell = 5;

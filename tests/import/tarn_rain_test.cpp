@@ -16,18 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome run_tarn(const ScratchDir& d, const std::string& args) {
-  const int rc = std::system(("cd '" + d.path() + "' && '" TARN_PATH "' " + args + " > out.txt 2> err.txt").c_str());
-  Outcome o{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, d.read("out.txt"), d.read("err.txt")};
-  fs::remove(d.file("out.txt"));
-  fs::remove(d.file("err.txt"));
-  return o;
-}
+using Outcome = ShellOutcome;
+Outcome run_tarn(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
 
 // The regression study (160 m x 80 m, one hour at 10 s steps) in D/study.
 void copy_study(const ScratchDir& d) {

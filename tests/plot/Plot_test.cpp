@@ -25,12 +25,6 @@ namespace {
 
 const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression/";
 
-int shell(const ScratchDir& d, const std::string& cmd, std::string* err = nullptr) {
-  const int rc = std::system(("cd '" + d.path() + "' && { " + cmd + " ; } > out.txt 2> err.txt").c_str());
-  if (err) *err = d.read("err.txt");
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
-
 // The regression study, run, in D/study.
 class PlotTest : public ::testing::Test {
  protected:
@@ -38,7 +32,7 @@ class PlotTest : public ::testing::Test {
     fs::create_directories(d.file("study"));
     for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
       fs::copy_file(kRegression + f, d.file(std::string("study/") + f));
-    ASSERT_EQ(shell(d, "'" TARN_PATH "' run study --quiet"), 0);
+    ASSERT_EQ(shell(d, "'" TARN_PATH "' run study --quiet").status, 0);
     study = results::load_study(d.file("study"));
   }
   // Colour integer of the pixel at the centroid of triangle E (0-based) in a map picture.
@@ -91,7 +85,7 @@ class PlotTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(PlotTest, MapsShowDryGroundDeepClassesAndTheirColourBar) {
-  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --at 1200"), 0);
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --at 1200").status, 0);
   const auto maxd = file_columns("maxdepth.out", 36, 15);
   // triangle mean of the node maxima, as the map takes it
   std::vector<double> he;
@@ -135,7 +129,7 @@ TEST_F(PlotTest, MapsShowDryGroundDeepClassesAndTheirColourBar) {
 
 TEST_F(PlotTest, SeriesEqualTheResultFiles) {
   // node 18 lies at (160, 20): the point there takes that node's values
-  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --point 160,20 --point 150,25"), 0);
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --point 160,20 --point 150,25").status, 0);
   const auto q = file_columns("discharge.out", 0, 12);
   const auto h = csv(d.file("pics/hydrographs.csv"));
   ASSERT_EQ(h.size(), q.size());
@@ -166,8 +160,9 @@ TEST_F(PlotTest, PointOutsideTheMeshOrTimeWithoutRecordIsAClearError) {
       {"--at 1000", "no record at 1000 s: records are every 600 s from 600 s to 3600 s"},
   };
   for (const Case& c : cases) {
-    std::string err;
-    EXPECT_NE(shell(d, "'" TARN_PATH "' plot study pics " + std::string(c.args), &err), 0) << c.args;
+    const ShellOutcome o = shell(d, "'" TARN_PATH "' plot study pics " + std::string(c.args));
+    const std::string& err = o.err;
+    EXPECT_NE(o.status, 0) << c.args;
     EXPECT_EQ(err.rfind(std::string("tarn: ") + c.message, 0), 0u) << c.args << "\n" << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists(d.file("pics"))) << c.args;
@@ -179,23 +174,24 @@ TEST_F(PlotTest, PointOutsideTheMeshOrTimeWithoutRecordIsAClearError) {
 TEST_F(PlotTest, SameBytesUnderACommaDecimalLocale) {
   const std::string locales = d.file("locales");
   fs::create_directories(locales);
-  if (shell(d, "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8'") != 0 ||
-      shell(d, "LOCPATH='" + locales + "' LC_ALL=de_DE.UTF-8 /usr/bin/printf %.1f 0.5 > comma.txt") != 0 ||
+  if (shell(d, "localedef -i de_DE -f UTF-8 '" + locales + "/de_DE.UTF-8'").status != 0 ||
+      shell(d, "LOCPATH='" + locales + "' LC_ALL=de_DE.UTF-8 /usr/bin/printf %.1f 0.5 > comma.txt").status != 0 ||
       d.read("comma.txt") != "0,5")
     GTEST_SKIP() << "no comma-decimal locale could be built";
   const std::string comma = "LOCPATH='" + locales + "' LC_ALL=de_DE.UTF-8 ";
   const std::string args = " --quiet --at 1200 --point 150,25";
-  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' plot study c" + args), 0);
-  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' plot study de" + args), 0);
+  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' plot study c" + args).status, 0);
+  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' plot study de" + args).status, 0);
   for (const char* f : {"hydrographs.csv", "point_1.csv"})
     EXPECT_EQ(d.read(std::string("c/") + f), d.read(std::string("de/") + f)) << f;
-  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' export vtu study cv --ascii --quiet"), 0);
-  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' export vtu study dv --ascii --quiet"), 0);
+  ASSERT_EQ(shell(d, "LC_ALL=C '" TARN_PATH "' export vtu study cv --ascii --quiet").status, 0);
+  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' export vtu study dv --ascii --quiet").status, 0);
   for (const char* f : {"flood.pvd", "flood_0001.vtu", "flood_0006.vtu"})
     EXPECT_EQ(d.read(std::string("cv/") + f), d.read(std::string("dv/") + f)) << f;
   // the summary: everything but the run time
-  ASSERT_EQ(shell(d, comma + "'" TARN_PATH "' run study"), 0);
-  const std::string out = d.read("out.txt");
+  const ShellOutcome run = shell(d, comma + "'" TARN_PATH "' run study");
+  ASSERT_EQ(run.status, 0);
+  const std::string& out = run.out;
   EXPECT_NE(out.find("Peak inflow:       6.000 m3/s at 1200 s"), std::string::npos) << out;
   EXPECT_FALSE(std::regex_search(out, std::regex("[0-9],[0-9]"))) << out;  // no decimal comma anywhere
 }

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "FreeReader.h"
 #include "Stop.h"
 
@@ -62,5 +64,24 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+// A command line's exit status and what it printed.
+struct ShellOutcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs CMD with the shell in folder D, standard output and error captured (not a terminal).
+inline ShellOutcome shell(const ScratchDir& d, const std::string& cmd) {
+  const std::string line = "cd '" + d.path() + "' && { " + cmd + " ; } > out.txt 2> err.txt";
+  const int rc = std::system(line.c_str());
+  ShellOutcome o;
+  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  o.out = d.read("out.txt");
+  o.err = d.read("err.txt");
+  std::filesystem::remove(d.file("out.txt"));
+  std::filesystem::remove(d.file("err.txt"));
+  return o;
+}
 
 }  // namespace tarn::test

@@ -17,23 +17,7 @@ namespace {
 const std::string kRegression = TARN_SOURCE_DIR "/tests/batch/regression/";
 const char* const kInputs[] = {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"};
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a shell command line in folder DIR, with stdout and stderr captured (not a terminal).
-Outcome shell(const ScratchDir& d, const std::string& cmd) {
-  const std::string line = "cd '" + d.path() + "' && { " + cmd + " ; } > out.txt 2> err.txt";
-  const int rc = std::system(line.c_str());
-  Outcome o;
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  o.out = d.read("out.txt");
-  o.err = d.read("err.txt");
-  fs::remove(d.file("out.txt"));
-  fs::remove(d.file("err.txt"));
-  return o;
-}
+using Outcome = ShellOutcome;
 
 Outcome run_tarn(const ScratchDir& d, const std::string& args) { return shell(d, "'" TARN_PATH "' " + args); }
 
