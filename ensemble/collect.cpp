@@ -1,11 +1,14 @@
 // Collecting an ensemble: the summary of every member and the envelope of those that
 // ended normally.
 #include <cmath>
+#include <filesystem>
+#include <map>
 
 #include "Csv.h"
 #include "Ensemble.h"
 #include "Numbers.h"
 #include "Stop.h"
+#include "scenario_table.h"
 #ifdef TARN_HAVE_NETCDF
 #include "Ugrid.h"
 #endif
@@ -19,6 +22,26 @@ double face_area(const results::Mesh& g, int e) {
   const size_t n1 = static_cast<size_t>(g.face_nodes[b] - 1), n2 = static_cast<size_t>(g.face_nodes[b + 1] - 1),
                n3 = static_cast<size_t>(g.face_nodes[b + 2] - 1);
   return 0.5 * std::fabs((g.x[n2] - g.x[n1]) * (g.y[n3] - g.y[n1]) - (g.x[n3] - g.x[n1]) * (g.y[n2] - g.y[n1]));
+}
+
+// Each member's scenario values beside its results, from the table the ensemble was
+// prepared from (checked then; read again here with the same reader).
+void scenario_values(const Ensemble& e, Collected& c) {
+  const std::string path = e.dir + "/scenarios.csv";
+  if (!std::filesystem::exists(path)) return;
+  const scenario::Table t = scenario::read_table(path);
+  for (const std::string& col : t.columns)
+    if (col != "member") c.scenario_columns.push_back(col);
+  std::map<std::string, const scenario::Member*> by_name;
+  for (const scenario::Member& m : t.members) by_name[m.name] = &m;
+  for (const MemberSummary& m : c.members) {
+    std::vector<std::string> cells(c.scenario_columns.size());
+    if (auto it = by_name.find(m.name); it != by_name.end())
+      for (const scenario::Change& ch : it->second->changes)
+        for (size_t k = 0; k < cells.size(); ++k)
+          if (c.scenario_columns[k] == ch.column) cells[k] = fmt::shortest(ch.value);
+    c.scenario_cells.push_back(std::move(cells));
+  }
 }
 
 }  // namespace
@@ -76,21 +99,25 @@ Collected collect(const Ensemble& e) {
                " no member of the ensemble in " + e.dir + " has results: run it first (tarn ensemble run)");
   for (double s : depth_sum) c.mean_depth.push_back(s / c.ok);
   for (int n : flooded) c.probability.push_back(static_cast<double>(n) / c.ok);
+  scenario_values(e, c);
   return c;
 }
 
 void write_summary(const std::string& path, const Collected& c) {
   std::vector<std::vector<std::string>> rows;
-  for (const MemberSummary& m : c.members) {
+  for (size_t k = 0; k < c.members.size(); ++k) {
+    const MemberSummary& m = c.members[k];
     std::vector<std::string> r = {m.name, m.status, m.seconds > 0 ? fmt::fixed(m.seconds, 2) : ""};
     for (double v : {m.peak_inflow, m.peak_section, m.max_depth})
       r.push_back(m.ok ? fmt::shortest(v) : "");  // as in the result files
     r.push_back(m.ok ? fmt::fixed(m.flooded_area, 1) : "");
+    if (k < c.scenario_cells.size()) r.insert(r.end(), c.scenario_cells[k].begin(), c.scenario_cells[k].end());
     rows.push_back(std::move(r));
   }
-  csv::write_rows(path, {"member", "status", "run_time_s", "peak_inflow_m3s", "peak_section_m3s", "max_depth_m",
-                         "flooded_area_m2"},
-                  rows);
+  std::vector<std::string> header = {"member",      "status",           "run_time_s",     "peak_inflow_m3s",
+                                     "peak_section_m3s", "max_depth_m", "flooded_area_m2"};
+  header.insert(header.end(), c.scenario_columns.begin(), c.scenario_columns.end());
+  csv::write_rows(path, header, rows);
 }
 
 void write_envelope_ugrid(const std::string& path, const Collected& c, int epsg) {

@@ -70,8 +70,10 @@ Map probability_map(const results::Study& s, const std::vector<double>& probabil
   std::vector<double> p = probability;
   for (double& v : p)
     if (!(v > 0)) v = -1;  // never flooded: grey
-  return classed(base_map(s, "Flood probability over " + fmt::integer(members) + " members", "Members flooding it"),
-                 p, probability_classes());
+  Map m = classed(base_map(s, "Flood probability over " + fmt::integer(members) + " members", "Members flooding it"),
+                  p, probability_classes());
+  m.grey_label = "none";
+  return m;
 }
 
 Chart hydrograph_chart(const results::Series& q) {

@@ -172,7 +172,7 @@ void draw_map(win::Graphics& G, const Map& m) {
   fill(G, DRY, lx, dy, lx + sw, dy + sh - 1);
   G.setcolorrgb(BLACK);
   G.rectangle(2, lx, dy, lx + sw, dy + sh - 1);
-  text(G, lx + sw + 8, dy + sh / 2 - 8, "dry", FONT_SMALL);
+  text(G, lx + sw + 8, dy + sh / 2 - 8, m.grey_label, FONT_SMALL);
 
   // scale bar under the legend: a round length of at most 200 pixels
   const double mpp = (f.x2 - f.x1) / (MAP_X2 - MAP_X1);  // metres per pixel

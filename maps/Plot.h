@@ -34,6 +34,7 @@ struct Map {
   const int* face_nodes = nullptr;    // (3 * faces) 1-based
   int nodes = 0, faces = 0;
   std::vector<int> face_class;        // (faces) 0-based class, -1: dry (drawn grey)
+  std::string grey_label = "dry";     // the legend's name for the grey faces
   Classes classes;
   double north = 0;                   // direction of north, degrees clockwise from +y
 };

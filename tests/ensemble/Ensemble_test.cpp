@@ -227,8 +227,10 @@ TEST(EnsembleRun, ParallelSameAsLocal) {
       << c.err;
   const std::string summary = d.read("loc/summary.csv");
   EXPECT_EQ(summary.substr(0, summary.find('\n')),
-            "member,status,run_time_s,peak_inflow_m3s,peak_section_m3s,max_depth_m,flooded_area_m2");
+            "member,status,run_time_s,peak_inflow_m3s,peak_section_m3s,max_depth_m,flooded_area_m2,man.1,man.2,inflow.1");
   EXPECT_NE(summary.find("\nbroken,failed (status 1),"), std::string::npos) << summary;
+  EXPECT_NE(summary.find(",0.12,0.2,\n"), std::string::npos) << summary;  // the rough member's scenario values
+  EXPECT_NE(summary.find(",,,1.5\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("\nbase,ok,"), std::string::npos) << summary;
   EXPECT_NE(summary.find(",3,"), std::string::npos) << summary;    // the base member's peak inflow
   EXPECT_NE(summary.find(",4.5,"), std::string::npos) << summary;  // 1.5 times the inflow
