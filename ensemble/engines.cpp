@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "BatchDriver.h"
@@ -77,8 +78,10 @@ std::string on_path(const std::string& name) {
   }
 }
 
-// Runs ARGS (the program found on PATH) and waits; its output goes to ours.
-int run_program(std::vector<std::string> args, const char* package) {
+// Runs ARGS (the program found on PATH) and waits; its output goes to ours, or, with
+// ON_LINE, line by line to ON_LINE. A signal taken meanwhile is passed on as SIGTERM.
+int run_program(std::vector<std::string> args, const char* package,
+                const std::function<void(const std::string&)>& on_line = {}) {
   const std::string prog = on_path(args[0]);
   if (prog.empty())
     throw Stop(StopKind::Input, Channel::Messages,
@@ -87,25 +90,57 @@ int run_program(std::vector<std::string> args, const char* package) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int out[2] = {-1, -1};
+  if (on_line && pipe(out) != 0)
+    throw Stop(StopKind::Io, Channel::Messages, " cannot start " + prog + ": " + std::strerror(errno));
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);
     if (in >= 0) dup2(in, 0);
+    if (out[1] >= 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+    }
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
     execv(argv[0], argv.data());
     _exit(127);
   }
-  if (pid < 0) throw Stop(StopKind::Io, Channel::Messages, " cannot start " + prog + ": " + std::strerror(errno));
-  int w = 0;
+  if (out[1] >= 0) close(out[1]);
+  if (pid < 0) {
+    if (out[0] >= 0) close(out[0]);
+    throw Stop(StopKind::Io, Channel::Messages, " cannot start " + prog + ": " + std::strerror(errno));
+  }
   bool forwarded = false;
-  while (waitpid(pid, &w, 0) < 0) {
-    if (errno != EINTR) return 1;
+  auto forward = [&] {
     if (interrupt_signal && !forwarded) {
-      kill(pid, SIGTERM);  // parallel and sbatch --wait pass it on to their jobs
+      kill(pid, SIGTERM);
       forwarded = true;
     }
+  };
+  if (out[0] >= 0) {
+    std::string pending;
+    char buf[512];
+    for (;;) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) {
+        forward();
+        continue;
+      }
+      if (n <= 0) break;
+      pending.append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+        on_line(pending.substr(0, nl));
+    }
+    if (!pending.empty()) on_line(pending);
+    close(out[0]);
+  }
+  int w = 0;
+  while (waitpid(pid, &w, 0) < 0) {
+    if (errno != EINTR) return 1;
+    forward();
   }
   return exit_status(w);
 }
@@ -160,19 +195,35 @@ std::string ranges(const std::vector<size_t>& todo) {
   return r;
 }
 
-void run_slurm(const Ensemble& e, const std::vector<size_t>& todo, const RunOptions& o) {
+void run_slurm(const Ensemble& e, const std::vector<size_t>& todo, const RunOptions& o, std::FILE* out) {
   const std::string script = e.logs() + "/ensemble.sbatch";
   write_file_atomically(script,
                         "#!/bin/sh\n"
                         "# One member per array task: the member on line SLURM_ARRAY_TASK_ID of members.txt.\n"
                         "exec " + quote(o.tarn) + " ensemble task " + quote(e.dir) + "\n",
                         "job script");
-  std::vector<std::string> args = {"sbatch", "--wait", "--job-name=tarn-ensemble",
+  std::vector<std::string> args = {"sbatch", "--wait", "--parsable", "--job-name=tarn-ensemble",
                                    "--array=" + ranges(todo) + "%" + std::to_string(o.jobs),
                                    "--output=" + e.logs() + "/slurm-%A_%a.out", "--chdir=" + e.dir};
   args.insert(args.end(), o.sbatch_args.begin(), o.sbatch_args.end());
   args.push_back(script);
-  run_program(args, "slurm-client");
+  // sbatch --wait leaves the job queued and running when it is stopped: a stopped run
+  // cancels the job it submitted.
+  std::string job;
+  run_program(args, "slurm-client", [&](const std::string& line) {
+    if (job.empty() && !line.empty() && line[0] >= '0' && line[0] <= '9') {
+      job = line.substr(0, line.find(';'));  // --parsable: JOBID[;CLUSTER]
+      std::fprintf(out, "Slurm job %s submitted\n", job.c_str());
+    } else {
+      std::fprintf(out, "%s\n", line.c_str());
+    }
+    std::fflush(out);
+  });
+  if (interrupt_signal && !job.empty()) {
+    const int status = run_program({"scancel", job}, "slurm-client");
+    std::fprintf(out, status == 0 ? "Slurm job %s cancelled\n" : "could not cancel Slurm job %s: cancel it with scancel\n",
+                 job.c_str());
+  }
 }
 
 void run_parallel(const Ensemble& e, const std::vector<size_t>& todo, const RunOptions& o) {
@@ -230,7 +281,7 @@ RunReport run(const Ensemble& e, const RunOptions& o, std::FILE* out) {
   switch (o.engine) {
     case Engine::Local: run_local(e, todo, o.jobs, o.tarn); break;
     case Engine::Parallel: run_parallel(e, todo, o); break;
-    case Engine::Slurm: run_slurm(e, todo, o); break;
+    case Engine::Slurm: run_slurm(e, todo, o, out); break;
   }
   r.ran = todo;
   for (size_t k : todo) {

@@ -55,6 +55,7 @@ int run(const EnsembleCommand& o) {
   r.sshlogins = o.sshlogin;
   r.tarn = self_path();
   const ensemble::Ensemble e = ensemble::open(o.dir);
+  take_signals();  // a signal stops the members in hand (or cancels the Slurm job) and ends the run
   const ensemble::RunReport rep = ensemble::run(e, r, stdout);
   if (rep.failed.empty()) return 0;
   std::string names;
@@ -75,6 +76,7 @@ int task(const EnsembleCommand& o) {
   }
   if (k < 1 || k > static_cast<int>(e.members.size()))
     bad("member number " + std::to_string(k) + ": expected 1 to " + std::to_string(e.members.size()));
+  take_signals();  // passed on to the member's run, whose status is then written
   return ensemble::run_member(e, static_cast<size_t>(k - 1), self_path());
 }
 

@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "Ensemble.h"
 #include "Results.h"
+#include "support/Child.h"
 #include "support/TestFiles.h"
 #include "study_inputs.h"
 #include "study_writer.h"
@@ -123,6 +125,18 @@ void write_valley(const std::string& dir) {
   write_file_atomically((d / "mymodel.run").string(), run_file_text(default_study_names()), "run file");
 }
 
+// Why the one-node Slurm cluster of the test fixture is not there, or empty.
+std::string no_cluster() {
+  const char* conf = std::getenv("SLURM_CONF");
+  if (!conf) return "no one-node Slurm cluster: SLURM_CONF not set";
+  const std::string state = fs::path(conf).parent_path().string();
+  if (!fs::exists(state + "/unavailable") && fs::exists(conf)) return {};
+  std::ifstream why(state + "/unavailable");
+  std::string reason;
+  std::getline(why, reason);
+  return "no one-node Slurm cluster: " + reason;
+}
+
 }  // namespace
 
 // Members are the base study with the row's values, nothing else: an unchanged value
@@ -184,14 +198,7 @@ TEST(EnsemblePrepare, MembersCarryTheirRowAndNothingElse) {
 // One job array on the one-node cluster: the failed member named, the others' results as
 // their parameters say, the base member's as a run of the base study.
 TEST(EnsembleRun, SlurmArray) {
-  const char* conf = std::getenv("SLURM_CONF");
-  const std::string state = conf ? fs::path(conf).parent_path().string() : "";
-  if (!conf || fs::exists(state + "/unavailable") || !fs::exists(conf)) {
-    std::ifstream why(state + "/unavailable");
-    std::string reason;
-    std::getline(why, reason);
-    GTEST_SKIP() << "no one-node Slurm cluster: " << (conf ? reason : "SLURM_CONF not set");
-  }
+  if (const std::string why = no_cluster(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir d;
   write_valley(d.file("valley"));
   prepare_four(d, "ens");
@@ -204,6 +211,42 @@ TEST(EnsembleRun, SlurmArray) {
   // the member without changes gives the base study's results
   ASSERT_EQ(tarn_cmd(d, "run valley --quiet").status, 0);
   expect_same_results(d, "ens/base", "valley");
+}
+
+// Ctrl-C while the job array waits on the cluster cancels the array: no member is left
+// queued to run later.
+TEST(EnsembleRun, StoppedSlurmRunCancelsItsJob) {
+  if (const std::string why = no_cluster(); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir d;
+  write_valley(d.file("valley"));
+  d.write("t.csv", "member\na\nb\n");
+  ASSERT_EQ(tarn_cmd(d, "ensemble prepare valley t.csv ens").status, 0);
+  Child p({.dir = d.path(),
+           .program = TARN_PATH,
+           .args = {"ensemble", "run", "ens", "--engine", "slurm", "--sbatch=--begin=now+3600"},
+           .out = "out.txt"});
+  std::string job;
+  struct Cancel {  // whatever fails below, nothing stays queued (sbatch --wait would wait on it)
+    const ScratchDir& d;
+    const std::string& job;
+    ~Cancel() {
+      if (!job.empty()) shell(d, "scancel " + job + " 2>/dev/null");
+    }
+  } cancel{d, job};
+  ASSERT_TRUE(p.wait_for([&] {
+    const std::string out = d.read("out.txt");
+    const size_t at = out.find("Slurm job ");
+    if (at != std::string::npos && out.find(" submitted\n", at) != std::string::npos)
+      job = out.substr(at + 10, out.find(' ', at + 10) - at - 10);
+    return !job.empty();
+  }));
+  ASSERT_FALSE(job.empty()) << d.read("out.txt");
+  p.signal(SIGINT);
+  ASSERT_TRUE(p.wait());
+  EXPECT_EQ(p.exit_code(), 130);
+  EXPECT_NE(d.read("out.txt").find("Slurm job " + job + " cancelled\n"), std::string::npos) << d.read("out.txt");
+  const Outcome q = shell(d, "squeue -h -t PENDING,RUNNING -j " + job + " 2>/dev/null");
+  EXPECT_EQ(q.out, "") << "job " << job << " still queued";
 }
 
 // GNU parallel and the local engine give the same bytes; a failed member is named by
