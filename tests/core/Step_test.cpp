@@ -13,13 +13,14 @@ using namespace tarn::test;
 
 namespace {
 
-// Triangle (0,0), (10,0), (0,10), area 50 m2; vertices 1 and 3 under 1 m of water on
-// ground 0; vertex 2 on a crest at 1.0 m with its own mesh node at 0.5 m: dry, on ground
-// above the water it stands in. The water surface, raised to the crest at vertex 2, is
-// flat, so the element's explicit unit discharge is that of the old discharge (P, Q).
+// Triangle (0,0), (10,0), (0,10), area 50 m2; vertices 1 and 3 at levels H1 and H3
+// (1 m of water by default) on ground 0 (Z1 at vertex 1); vertex 2 on a crest at 1.0 m
+// with its own mesh node at 0.5 m: dry, on ground above the water it stands in. With the
+// default levels the water surface, raised to the crest at vertex 2, is flat, so the
+// element's explicit unit discharge is that of the old discharge (P, Q).
 struct PartlyWet {
   ModelState s{Capacities::small(8, 4)};
-  PartlyWet(double P, double Q) {
+  PartlyWet(double P, double Q, double H1 = 1.0, double H3 = 1.0, double Z1 = 0.0) {
     s.NN = 3, s.NE = 1;
     const double x[] = {0, 10, 0}, y[] = {0, 0, 10};
     for (int i = 1; i <= 3; ++i) s.X(i) = x[i - 1], s.Y(i) = y[i - 1], s.Z(i) = 0;
@@ -30,7 +31,8 @@ struct PartlyWet {
     prepare_study(s, {.TMAX = 10, .DT = 10, .manning = 0.03});
     s.TRIAN(5, 1) = 1;  // second-level triangle: vertex 2 on added node 4
     s.TRIANZ(1, 1) = 1, s.TRIANZ(2, 1) = 4, s.TRIANZ(3, 1) = 3;
-    s.HO(1) = 1.0, s.HO(2) = 0.5, s.HO(3) = 1.0;
+    s.Z(1) = Z1;
+    s.HO(1) = H1, s.HO(2) = 0.5, s.HO(3) = H3;
     s.PO(1) = P, s.QO(1) = Q;
     s.HMAX = 1.0;
     ASSEMBLE(s);
@@ -69,4 +71,26 @@ TEST(ASSEMBLE, PartlyWetElementKeepsAnExplicitDischargeThatSumsToZero) {
   EXPECT_LT(w.explicit_term(1), 0.0);  // out of the upstream one
   EXPECT_NEAR(sum, 0.0, 1e-14 * largest);
   EXPECT_EQ(w.s.COEF3(w.s.TOPOL(2)), 0.0);
+}
+
+TEST(ASSEMBLE, PartlyWetElementPassesWaterDownItsSurfaceAndOutOfADryVertexOnItsOwnGround) {
+  // still water falling from vertex 3 (1.6 m) to vertex 1 (1.2 m) and the crest (1.0 m):
+  // vertex 3 sends equal shares to the other two
+  {
+    PartlyWet w(0.0, 0.0, 1.2, 1.6);
+    ASSERT_EQ(w.s.ICODE, 3);
+    const double out = w.explicit_term(3);
+    EXPECT_LT(out, 0.0);
+    EXPECT_NEAR(w.explicit_term(1), -out / 2, 1e-12 * -out);
+    EXPECT_NEAR(w.explicit_term(2), -out / 2, 1e-12 * -out);
+  }
+  // only a crest holds water back: vertex 1, dry on its own ground, passes what leaves it
+  {
+    PartlyWet w(0.2, 0.05, 1.0, 1.0, 1.0);
+    ASSERT_EQ(w.s.ICODE, 3);
+    EXPECT_LT(w.explicit_term(1), 0.0);
+    EXPECT_GT(w.explicit_term(2), 0.0);
+    EXPECT_NEAR(w.explicit_term(1) + w.explicit_term(2) + w.explicit_term(3), 0.0,
+                1e-14 * std::fabs(w.explicit_term(1)));
+  }
 }
