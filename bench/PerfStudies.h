@@ -26,7 +26,7 @@ struct StudySpec {
 };
 
 // The sizes of the table. The floodplains time fewer steps the larger they are; the strip
-// all its 3,600 steps (its front, 2.9 km down at the end, is still moving).
+// all its 3,600 steps but three (its front, 2.9 km down at the end, is still moving).
 inline const StudySpec* find_study(const std::string& name) {
   static const StudySpec specs[] = {
       {"strip", 6, 500, 10, 1, 3600},

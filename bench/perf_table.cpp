@@ -3,7 +3,7 @@
 //   perf_table triad                                      streaming bandwidth, 1 and 2 threads
 //   perf_table check STUDY [--steps=N]                    the timed step against the loop's
 // STUDY is strip, 5k, 20k or 75k; TARN_THREADS sets the threads of the step. Lines start
-// with a tag (STEP, BOUND, FRONT, TRIAD, CHECK) and hold Markdown table rows after it.
+// with a tag (STEP, BOUND, PASS, FRONT, TRIAD, CHECK) and hold Markdown table rows after it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "PerfStudies.h"
+#include "Plan.h"
 #include "Rout.h"
 #include "Step.h"
 #include "Threads.h"
@@ -173,6 +174,8 @@ double arg_value(int argc, char** argv, const char* key, double fallback) {
   return fallback;
 }
 
+void pass_parts(ModelState& s, const char* name, int threads, double pass_ms, double bandwidth);
+
 int run_step(int argc, char** argv) {
   const char* name = argc > 2 ? argv[2] : "";
   auto s = study_or_exit(name);
@@ -183,22 +186,23 @@ int run_step(int argc, char** argv) {
   Split t;
   long long passes = 0;
   const int threads = thread_pool().threads();
-  // two steps untimed: the first touches the pages of the state's arrays
-  const int warmup = std::min(2, s->NSTEP - 1);
-  const int n = std::min(steps, s->NSTEP - warmup);
+  // two steps untimed before (the first touches the pages of the state's arrays) and one
+  // after, which stores a record as every NOUT-th step of a run does, so that the peak
+  // memory holds the record arrays
+  const int warmup = 2;
+  const int n = std::max(1, std::min(steps, s->NSTEP - warmup - 1));
+  Split untimed;
   s->KSTEP = 0;
   for (int k = 1; k <= warmup; ++k) {
     ++s->KSTEP;
-    Split untimed;
     timed_step(*s, con, untimed);
   }
   for (int k = 1; k <= n; ++k) {
     ++s->KSTEP;
-    // the last timed step stores a record, as every NOUT-th step of a run does, so that
-    // the peak memory holds the record arrays
-    if (k == n) s->KSTEP = (s->KSTEP / s->NOUT + 1) * s->NOUT;
     passes += timed_step(*s, con, t);
   }
+  s->KSTEP = (s->KSTEP / s->NOUT + 1) * s->NOUT;
+  timed_step(*s, con, untimed);
   const double step = t.total() / n;
   const double outside = 100.0 * (t.total() - t.iter) / t.total();
   std::printf("STEP | %s | %d | %d | %d of %d | %.3f | %.1f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% | %.0f |",
@@ -222,7 +226,35 @@ int run_step(int argc, char** argv) {
   } else {
     std::printf(" - | - | %.1f | - | - |\n", step_bytes / 1e6);
   }
+  pass_parts(*s, name, threads, pass_ms, bandwidth);
   return 0;
+}
+
+// The pass taken apart on the last step's system: the product B = A P and the two
+// sweeps of the preconditioner timed alone (best of five rounds), the vector loops as the
+// rest of the pass; each part's bound from its bytes as written.
+void pass_parts(ModelState& s, const char* name, int threads, double pass_ms, double bandwidth) {
+  if (!s.plan.matches(s.NN, s.NTERM)) return;
+  const double NN = s.NN, NTERM = s.NTERM, L = NTERM - NN;
+  const int reps = std::max(20, static_cast<int>(2e7 / NTERM));
+  double product = 1e30, sweeps = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    auto t0 = Clock::now();
+    for (int r = 0; r < reps; ++r) plan_product<false, true>(s.plan, s.WB, s.HN, s.TOPOL, s.JA, s.COEF3);
+    product = std::min(product, ms_since(t0) / reps);
+    t0 = Clock::now();
+    for (int r = 0; r < reps; ++r) PRODME(s.SOL, s.TENOTI, s.NN, s.TOPOL, s.JA, s.LRIGA);
+    sweeps = std::min(sweeps, ms_since(t0) / reps);
+  }
+  std::printf("PASS | %s | %d | %.3f | %.3f | %.3f |", name, threads, product, sweeps, pass_ms - product - sweeps);
+  if (bandwidth > 0) {
+    const double product_bound = (12 * NTERM + 16 * L + 24 * NN) / (bandwidth * 1e6);
+    const double sweeps_bound = (24 * NTERM + 56 * NN) / (bandwidth * 1e6);
+    std::printf(" %.3f | %.1f | %.3f | %.1f |\n", product_bound, product / product_bound, sweeps_bound,
+                sweeps / sweeps_bound);
+  } else {
+    std::printf(" - | - | - | - |\n");
+  }
 }
 
 // The timed step against the loop's own: both from the same study, the levels of every

@@ -63,6 +63,12 @@ echo
 echo "| build | study | NTERM | threads | MB a pass, as written | MB a pass, least | ms a pass | bound ms | measured/bound | MB a step | step bound ms | measured/bound |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 rows BOUND
+echo
+echo "### One pass taken apart (ms; product and sweeps timed alone on the last step's system, the vector loops the rest of the pass; bounds from the bytes as written)"
+echo
+echo "| build | study | threads | product B = A P | two sweeps | vector loops | product bound | measured/bound | sweeps bound | measured/bound |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+rows PASS
 if grep -q '^EIGEN' "$out"; then
   echo
   echo "### Beside Eigen 3.4 (one step's system; same start, |r| <= 1e-12; ratios: ours at 1 thread over this row, above 1 when ours is slower)"
