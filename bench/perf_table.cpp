@@ -201,13 +201,14 @@ int run_step(int argc, char** argv) {
     ++s->KSTEP;
     passes += timed_step(*s, con, t);
   }
+  const double peak_steps = perf::peak_memory_mb();
   s->KSTEP = (s->KSTEP / s->NOUT + 1) * s->NOUT;
   timed_step(*s, con, untimed);
   const double step = t.total() / n;
   const double outside = 100.0 * (t.total() - t.iter) / t.total();
-  std::printf("STEP | %s | %d | %d | %d of %d | %.3f | %.1f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% | %.0f |",
+  std::printf("STEP | %s | %d | %d | %d of %d | %.3f | %.1f | %.3f | %.3f | %.3f | %.3f | %.3f | %.0f %% | %.0f | %.0f |",
               name, s->NN, threads, n, s->NSTEP, step, double(passes) / n, t.laws / n, t.factor / n,
-              t.iter / n, t.update / n, t.rest / n, outside, perf::peak_memory_mb());
+              t.iter / n, t.update / n, t.rest / n, outside, peak_steps, perf::peak_memory_mb());
   std::printf("\n");
   if (std::strcmp(name, "strip") == 0)
     std::printf("FRONT | %s | %d | %.0f m below the inflow after %.0f s |\n", name, threads,

@@ -51,8 +51,8 @@ rows TRIAD
 echo
 echo "### One step (ms; the step split into its parts)"
 echo
-echo "| build | study | nodes | threads | steps timed | ms/step | passes/step | element laws + assembly | factor | iteration | update | inflows, balance, records | outside the passes | peak MB |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| build | study | nodes | threads | steps timed | ms/step | passes/step | element laws + assembly | factor | iteration | update | inflows, balance, records | outside the passes | peak MB, steps | peak MB, with a record |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 rows STEP
 echo
 rows FRONT | sed 's/^| \([^|]*\) | strip | \([0-9]*\) | \(.*\) |$/Strip front (build \1, \2 threads): \3./'
