@@ -1,0 +1,126 @@
+// Generated studies of the performance table: floodplains of about 5,000, 20,000 and
+// 75,000 nodes with a wet/dry front, and a narrow strip of 3,000 nodes dry at the start
+// whose front runs down from a strong inflow at 1 s steps. Also the start of a step
+// (inflows, stages, largest depth) as the time loop makes it, and the peak memory.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "ModelState.h"
+#include "TimeLoop.h"
+#include "support/GridMesh.h"
+#include "support/Study.h"
+
+namespace tarn::perf {
+
+struct StudySpec {
+  const char* name;
+  int nx, ny;       // grid nodes
+  double dx, DT;    // spacing (m), step (s)
+  int steps;        // steps the table times
+};
+
+// The sizes of the table. The floodplains time fewer steps the larger they are; the strip
+// all its 3,600 steps but three (its front, 2.9 km down at the end, is still moving).
+inline const StudySpec* find_study(const std::string& name) {
+  static const StudySpec specs[] = {
+      {"strip", 6, 500, 10, 1, 3600},
+      {"5k", 100, 50, 10, 10, 500},
+      {"20k", 200, 100, 10, 10, 200},
+      {"75k", 300, 250, 10, 10, 80},
+  };
+  for (const auto& s : specs)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+// A 10 m grid sloping 1/1000 towards +x with a gentle cross fall, half of it under water
+// at the start, an inflow of 50 m3/s on the upstream edge; a day at 10 s steps.
+inline std::unique_ptr<ModelState> make_floodplain(int nx, int ny) {
+  Capacities cap = Capacities::batch();
+  cap.LE = 150000;  // a 300 x 250 grid has 148,902 triangles
+  auto s = std::make_unique<ModelState>(cap);
+  test::GridSpec g{.nx = nx, .ny = ny, .dx = 10, .dy = 10};
+  test::fill_grid(*s, g, [](double x, double y) { return 10 - 0.001 * x + 0.002 * std::abs(y - 250); });
+  s->NBN = 0;
+  for (int j = 1; j <= ny && s->NBN < 10; j += ny / 10 + 1) {
+    ++s->NBN;
+    s->IFLUSSO_IN(s->NBN) = test::grid_node(g, 1, j);
+  }
+  s->NTF = 2;
+  for (int k = 1; k <= s->NBN; ++k) {
+    s->inflow_points(k) = 2;
+    s->TFLOW(k, 2) = 1e9;
+    s->FLOW(k, 1) = s->FLOW(k, 2) = 5.0;
+  }
+  test::prepare_study(*s, {.TMAX = 86400, .DT = 10}, [&](int i) {
+    const double d = 10.8 - 0.001 * s->X(i) - s->Z(i);
+    return d > 0 ? d : 0.0;
+  });
+  return s;
+}
+
+// A strip nx nodes wide and ny long (10 m spacing) falling 1/100 from its top row
+// j = ny, dry at the start, 10 m3/s entering across the top row; an hour at 1 s steps.
+inline std::unique_ptr<ModelState> make_strip(int nx, int ny) {
+  Capacities cap = Capacities::batch();
+  auto s = std::make_unique<ModelState>(cap);
+  test::GridSpec g{.nx = nx, .ny = ny, .dx = 10, .dy = 10};
+  test::fill_grid(*s, g, [](double, double y) { return 0.01 * y; });
+  s->NBN = 0;
+  s->NTF = 2;
+  for (int i = 1; i <= nx; ++i) {
+    ++s->NBN;
+    s->IFLUSSO_IN(s->NBN) = test::grid_node(g, i, ny);
+    s->inflow_points(s->NBN) = 2;
+    s->TFLOW(s->NBN, 2) = 1e9;
+    s->FLOW(s->NBN, 1) = s->FLOW(s->NBN, 2) = 10.0 / nx;
+  }
+  test::prepare_study(*s, {.TMAX = 3600, .DT = 1});
+  return s;
+}
+
+inline std::unique_ptr<ModelState> make_study(const StudySpec& spec) {
+  return std::string(spec.name) == "strip" ? make_strip(spec.nx, spec.ny) : make_floodplain(spec.nx, spec.ny);
+}
+
+// Distance (m) of the farthest node wetter than 1 cm from the strip's top row.
+inline double front_distance(const ModelState& s) {
+  double top = 0, far = 0;
+  for (int i = 1; i <= s.NN; ++i) top = std::fmax(top, s.Y(i));
+  for (int i = 1; i <= s.NN; ++i)
+    if (s.HO(i) - s.Z(i) > 0.01) far = std::fmax(far, top - s.Y(i));
+  return far;
+}
+
+// Steps 1-4 of the loop's step: largest depth at the start, time, inflows, stages.
+inline void start_step(ModelState& s) {
+  s.HMAX = 0;
+  for (int i = 1; i <= s.NN; ++i)
+    if (s.HO(i) - s.Z(i) > s.HMAX) s.HMAX = s.HO(i) - s.Z(i);
+  s.TIME = s.TIME + s.DT;
+  for (int i = 1; i <= s.NBN; ++i)
+    s.FLUSSO_IN(i) = hydrograph(s.TFLOW, s.FLOW, i, s.NTF, s.inflow_points(i), s.TIME);
+  const int npd = static_cast<int>(s.NPD);
+  for (int i = 1; i <= s.NDIR; ++i)
+    s.HDIR(s.IDIR(i)) = hydrograph(s.TD, s.HD, i, npd, s.stage_points(i), s.TIME);
+}
+
+// Peak resident memory of this process so far (MB), from VmHWM; -1 when unreadable.
+inline double peak_memory_mb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double mb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) mb = std::atof(line + 6) / 1024.0;  // kB
+  std::fclose(f);
+  return mb;
+}
+
+}  // namespace tarn::perf
