@@ -31,8 +31,9 @@ void build_pattern(ModelState& m, LineSink& CON) {
   ORDENE(m.NN, m.NTERM, m.TRIAN, m.JA, m.TOPOL, m.NE, m.cap.N1);
   if (m.NTERM > m.cap.LX) throw Stop(StopKind::Limit, Channel::Messages, list_line(" INCREASE LX"));
   CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
-  // the row plan and the threads are made here, so that the time loop allocates nothing
+  // the plans and the threads are made here, so that the time loop allocates nothing
   m.plan = make_product_plan(m.NN, m.NTERM, m.TOPOL, m.JA);
+  m.coupling = make_coupling_plan(m.NE, m.NN, m.NTERM, m.TRIAN, m.TOPOL, m.JA);
   if (std::max(m.NN, m.NE) >= run_min_parallel()) thread_pool();
 }
 

@@ -107,6 +107,7 @@ struct ModelState {
   Array1<int> JA;
   Array1<double> COEF3, LRIGA;
   ProductPlan plan;  // row plan of the pattern for the threaded products (made with the pattern)
+  CouplingPlan coupling;  // coupling positions of the triangles (made with the pattern)
 
   // Inflow tables.
   Array1<int> IFLUSSO_IN;   // node of each inflow row (LBN)

@@ -19,6 +19,7 @@ void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
     s.BOT(i) = 0;
   }
   Array1<double> SHX = s.SHX, SHY = s.SHY;
+  const bool planned = s.coupling.matches(NE, NN, NTERM);
   for (int e = 1; e <= NE; ++e) {
     FUNCT(s.ICODE, s.HO, e, s.TRIAN, s.TRIANZ, s.MAN, SHX, SHY, s.X, s.Y, s.AREA, s.DHX, s.DHY,
           s.PO, s.QO, s.COSTX, s.COSTY, DT, s.Z, s.ELEMX, s.ELEMY, NN, s.DHDT, s.COEFL, s.HMAX);
@@ -48,17 +49,28 @@ void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
       const bool settle = AT_STORAGE_LEVEL && kz != n;
       const double level = settle ? s.storage_level(n) : s.HO(n);
       const bool wet = wet_vertex(n, kz, level, s.Z(kz));
-      const int p1 = s.TOPOL(n), p2 = s.TOPOL(n + 1) - 1;
-      for (int p = p1; p <= p2; ++p) {
-        const int c = s.JA(p);
-        if (wet && c == n) s.COEF3(p) += AREA / DT / 3.0;
+      auto couple = [&](int j) { return SHX(k) * SHX(j) * AREA * ELEMX + SHY(k) * SHY(j) * AREA * ELEMY; };
+      if (planned) {
+        // at each position its additions in the order of the row scan below
+        const int* pos = s.coupling.at(k, e);
+        if (pos[0] != 0) {
+          if (wet) s.COEF3(pos[0]) += AREA / DT / 3.0;
+          if (ICODE == 1) s.COEF3(pos[0]) += couple(k);
+        }
         if (ICODE == 1) {
-          if (c == n)
-            s.COEF3(p) += SHX(k) * SHX(k) * AREA * ELEMX + SHY(k) * SHY(k) * AREA * ELEMY;
-          if (c == nb)
-            s.COEF3(p) += SHX(k) * SHX(kb) * AREA * ELEMX + SHY(k) * SHY(kb) * AREA * ELEMY;
-          if (c == nc)
-            s.COEF3(p) += SHX(k) * SHX(kc) * AREA * ELEMX + SHY(k) * SHY(kc) * AREA * ELEMY;
+          if (pos[1] != 0) s.COEF3(pos[1]) += couple(kb);
+          if (pos[2] != 0) s.COEF3(pos[2]) += couple(kc);
+        }
+      } else {
+        const int p1 = s.TOPOL(n), p2 = s.TOPOL(n + 1) - 1;
+        for (int p = p1; p <= p2; ++p) {
+          const int c = s.JA(p);
+          if (wet && c == n) s.COEF3(p) += AREA / DT / 3.0;
+          if (ICODE == 1) {
+            if (c == n) s.COEF3(p) += couple(k);
+            if (c == nb) s.COEF3(p) += couple(kb);
+            if (c == nc) s.COEF3(p) += couple(kc);
+          }
         }
       }
       if (settle) {

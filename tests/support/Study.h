@@ -36,6 +36,7 @@ inline void prepare_study(ModelState& s, const StudySettings& st,
   CaptureSink quiet;
   CONDAT(s.NN, s.NTERM, s.TOPOL, s.JA, quiet);
   s.plan = make_product_plan(s.NN, s.NTERM, s.TOPOL, s.JA);
+  s.coupling = make_coupling_plan(s.NE, s.NN, s.NTERM, s.TRIAN, s.TOPOL, s.JA);
   initial_state(s, "settings.dat");
 }
 
