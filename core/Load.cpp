@@ -7,6 +7,7 @@
 #include "Inputs.h"
 #include "Mesh.h"
 #include "Rout.h"
+#include "Step.h"
 #include "Threads.h"
 
 namespace tarn {
@@ -33,7 +34,7 @@ void build_pattern(ModelState& m, LineSink& CON) {
   CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
   // the plans and the threads are made here, so that the time loop allocates nothing
   m.plan = make_product_plan(m.NN, m.NTERM, m.TOPOL, m.JA);
-  m.coupling = make_coupling_plan(m.NE, m.NN, m.NTERM, m.TRIAN, m.TOPOL, m.JA);
+  plan_assembly(m);
   if (std::max(m.NN, m.NE) >= run_min_parallel()) thread_pool();
 }
 
