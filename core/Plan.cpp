@@ -62,6 +62,14 @@ CouplingPlan make_coupling_plan(int NE, int NN, int NTERM, Array2<const int> TRI
           pos[i] = p;
         }
     }
+  P.NODE_START.assign(static_cast<size_t>(NN) + 1, 0);
+  for (int e = 1; e <= NE; ++e)
+    for (int k = 1; k <= 3; ++k) ++P.NODE_START[static_cast<size_t>(TRIAN(k, e))];
+  for (int n = 1; n <= NN; ++n) P.NODE_START[n] += P.NODE_START[n - 1];
+  P.NODE_VERTEX.assign(static_cast<size_t>(NE) * 3, 0);
+  std::vector<int> fill(P.NODE_START.begin(), P.NODE_START.end() - 1);
+  for (int e = 1; e <= NE; ++e)
+    for (int k = 1; k <= 3; ++k) P.NODE_VERTEX[static_cast<size_t>(fill[TRIAN(k, e) - 1]++)] = 3 * (e - 1) + k - 1;
   P.NE = NE;
   P.NN = NN;
   P.NTERM = NTERM;

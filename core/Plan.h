@@ -31,6 +31,10 @@ struct CouplingPlan {
   // TRIAN(k, e) of its own column (i = 1) and of the columns of the next two vertices
   // kb = k % 3 + 1 (i = 2) and kb % 3 + 1 (i = 3); 0 where the row does not hold it.
   std::vector<int> POS;
+  // The vertices of node n, by increasing triangle and vertex: for t = NODE_START[n-1] ..
+  // NODE_START[n]-1 (counted from 0), vertex k of triangle e coded as 3 (e - 1) + k - 1 in
+  // NODE_VERTEX[t] (NN + 1 starts).
+  std::vector<int> NODE_START, NODE_VERTEX;
 
   bool empty() const { return POS.empty(); }
   bool matches(int ne, int nn, int nterm) const {

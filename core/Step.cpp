@@ -125,17 +125,22 @@ void element_laws(ModelState& s) {
   });
 }
 
-// The element terms into the matrix and the right-hand side, triangle after triangle:
-// every entry takes its additions in the order of the row-scanning assembly.
+// The element terms into the matrix and the right-hand side, node after node shared out
+// between threads: each node takes those of its vertices by increasing triangle, so
+// that every entry of its row and of BOT takes its additions in the order of the
+// row-scanning assembly.
 void add_element_terms(ModelState& s, bool AT_STORAGE_LEVEL) {
   const double DT = s.DT;
   const double* TERMS = s.element_terms.data();
   const signed char* CODE = s.element_code.data();
-  for (int e = 1; e <= s.NE; ++e) {
-    const int code = CODE[e - 1];
-    const double* T = TERMS + 9 * (int64_t{e} - 1);
-    const double AREA = s.AREA(e);
-    for (int k = 1; k <= 3; ++k) {
+  const int* start = s.coupling.NODE_START.data();
+  const int* vertex = s.coupling.NODE_VERTEX.data();
+  parallel_for(s.NN, [&](int64_t b, int64_t end) {
+    for (int64_t t = start[b]; t < start[end]; ++t) {
+      const int e = vertex[t] / 3 + 1, k = vertex[t] % 3 + 1;
+      const int code = CODE[e - 1];
+      const double* T = TERMS + 9 * (int64_t{e} - 1);
+      const double AREA = s.AREA(e);
       const int n = s.TRIAN(k, e), kc = (k + 1) % 3 + 1;
       const bool wet = add_storage(s, k, e, AT_STORAGE_LEVEL);
       const int* pos = s.coupling.at(k, e);
@@ -149,7 +154,7 @@ void add_element_terms(ModelState& s, bool AT_STORAGE_LEVEL) {
       }
       if (code == 1 || code == 3) s.BOT(n) += T[k + 5];
     }
-  }
+  });
   // the state keeps what the loop over the triangles leaves in it: the gradient of the
   // last triangle that was not dry, the state of the last one
   if (s.NE < 1) return;
