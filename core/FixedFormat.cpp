@@ -1,7 +1,9 @@
 // Fixed-field text output (see FixedFormat.h).
 #include "FixedFormat.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tarn {
@@ -55,12 +57,143 @@ void putI(std::string& out, long long v, int w, int m) {
 // from the binary value with ties to even, and independent of the C and C++ locales.
 static constexpr size_t DIGITS_BUF = 512;  // 309 integer digits of the largest double, and more
 
+// The same digits for the values results hold, in integer arithmetic: the binary value
+// m 2^e scaled by a power of ten and rounded, ties to even, exactly.
+namespace {
+
+using u128 = unsigned __int128;
+
+constexpr uint64_t POW10[20] = {1ULL,
+                                10ULL,
+                                100ULL,
+                                1000ULL,
+                                10000ULL,
+                                100000ULL,
+                                1000000ULL,
+                                10000000ULL,
+                                100000000ULL,
+                                1000000000ULL,
+                                10000000000ULL,
+                                100000000000ULL,
+                                1000000000000ULL,
+                                10000000000000ULL,
+                                100000000000000ULL,
+                                1000000000000000ULL,
+                                10000000000000000ULL,
+                                100000000000000000ULL,
+                                1000000000000000000ULL,
+                                10000000000000000000ULL};
+
+// q + 1 when the remainder rem of a division by den is above half of it, or at half
+// with q odd.
+inline u128 round_half_even(u128 q, u128 rem, u128 den) {
+  const u128 twice = rem << 1;  // den < 2^127
+  return twice > den || (twice == den && (q & 1)) ? q + 1 : q;
+}
+
+// N = |v| 10^s rounded to the nearest integer, ties to even, for a normal v and
+// -19 <= s <= 19; false when N does not fit 64 bits or v is zero or subnormal.
+bool scaled_round(double v, int s, uint64_t& N) {
+  const uint64_t bits = std::bit_cast<uint64_t>(v);
+  const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+  if (biased == 0 || biased == 0x7ff || s < -19 || s > 19) return false;
+  const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+  const int e = biased - 1075;  // |v| = m 2^e, m < 2^53
+  u128 q;
+  if (s >= 0) {
+    const u128 num = static_cast<u128>(m) * POW10[s];  // < 2^117
+    if (e >= 0) {
+      if (e >= 64 || (num >> (64 - e)) != 0) return false;
+      q = num << e;
+    } else if (-e >= 118) {
+      q = 0;  // below one half
+    } else {
+      const int sh = -e;
+      q = round_half_even(num >> sh, num & ((static_cast<u128>(1) << sh) - 1), static_cast<u128>(1) << sh);
+    }
+  } else {
+    const uint64_t D = POW10[-s];
+    if (e >= 0) {
+      if (e > 74) return false;
+      const u128 num = static_cast<u128>(m) << e;
+      q = round_half_even(num / D, num % D, D);
+    } else if (-e >= 64) {
+      q = 0;  // m / (D 2^-e) < 2^53 / 2^67
+    } else {
+      const u128 den = static_cast<u128>(D) << -e;
+      q = round_half_even(m / den, m % den, den);
+    }
+  }
+  if ((q >> 64) != 0) return false;
+  N = static_cast<uint64_t>(q);
+  return true;
+}
+
+// Writes the n decimal digits of N (leading zeros included) at p.
+inline void put_digits(char* p, uint64_t N, int n) {
+  for (int k = n - 1; k >= 0; --k) {
+    p[k] = static_cast<char>('0' + N % 10);
+    N /= 10;
+  }
+}
+
+// The text of std::to_chars(fixed, d) for 0 <= d <= 17 when it fits the integer path;
+// returns its length, 0 when it does not.
+size_t fast_fixed(char* buf, double v, int d) {
+  if (d < 0 || d > 17) return 0;
+  uint64_t N = 0;
+  if (v != 0.0 && !scaled_round(v, d, N)) return 0;
+  size_t n = 0;
+  if (std::signbit(v)) buf[n++] = '-';
+  const uint64_t ip = N / POW10[d], fp = N % POW10[d];
+  char tmp[24];
+  int ni = 0;
+  uint64_t x = ip;
+  do {
+    tmp[ni++] = static_cast<char>('0' + x % 10);
+    x /= 10;
+  } while (x != 0);
+  while (ni > 0) buf[n++] = tmp[--ni];
+  if (d > 0) {
+    buf[n++] = '.';
+    put_digits(buf + n, fp, d);
+    n += static_cast<size_t>(d);
+  }
+  return n;
+}
+
+// The d significant digits (1 <= d <= 18) of a nonzero v and its exponent x, so that
+// |v| rounds to 0.DIGITS 10^x; false when it does not fit the integer path.
+bool fast_scientific(double v, int d, char* digits, int& x) {
+  if (d < 1 || d > 18) return false;
+  int b;
+  std::frexp(v, &b);  // 2^(b-1) <= |v| < 2^b
+  x = static_cast<int>(std::floor((b - 1) * 0.30102999566398120)) + 1;  // the exponent or one below
+  for (int tries = 0; tries < 3; ++tries) {
+    uint64_t N;
+    if (!scaled_round(v, d - x, N)) return false;
+    if (N >= POW10[d]) {
+      ++x;  // the estimate was one low, or the digits carried into one more
+      continue;
+    }
+    if (N < POW10[d - 1]) return false;
+    put_digits(digits, N, d);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void putF(std::string& out, double v, int w, int d) {
   if (non_finite(out, v, w)) return;
   char buf[DIGITS_BUF + 1];
-  const auto r = std::to_chars(buf, buf + DIGITS_BUF, v, std::chars_format::fixed, d > 0 ? d : 0);
-  if (r.ec != std::errc()) return stars(out, w);  // longer than any field
-  size_t n = static_cast<size_t>(r.ptr - buf);
+  size_t n = fast_fixed(buf, v, d > 0 ? d : 0);
+  if (n == 0) {
+    const auto r = std::to_chars(buf, buf + DIGITS_BUF, v, std::chars_format::fixed, d > 0 ? d : 0);
+    if (r.ec != std::errc()) return stars(out, w);  // longer than any field
+    n = static_cast<size_t>(r.ptr - buf);
+  }
   std::string_view s(buf, n);
   if (v == 0.0 && std::signbit(v)) s.remove_prefix(1);  // -0.0 prints as zero
   if (d <= 0) {
@@ -92,6 +225,9 @@ void putE(std::string& out, double v, int w, int d) {
   if (d > 400) d = 400;
   if (v == 0.0) {
     for (; nd < d; ++nd) digits[nd] = '0';
+  } else if (fast_scientific(v, d, digits, e)) {
+    nd = d;
+    neg = std::signbit(v);
   } else {
     char buf[DIGITS_BUF];
     const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d > 0 ? d - 1 : 0);

@@ -100,6 +100,9 @@ ResultFile::ResultFile(std::string target, std::string role, int unit)
     throw Stop(StopKind::Io, Channel::Messages,
                " cannot open the " + role_ + " " + target_ + ": " + std::strerror(err));
   }
+  // large writes: a result file is tens of megabytes
+  buffer_ = std::make_unique<char[]>(BUFFER);
+  std::setvbuf(f_, buffer_.get(), _IOFBF, BUFFER);
 }
 
 ResultFile::~ResultFile() { abandon(); }
@@ -114,7 +117,8 @@ void ResultFile::write_failed(int err) {
 
 void ResultFile::line(std::string_view text) {
   if (!f_) return;
-  if (std::fwrite(text.data(), 1, text.size(), f_) != text.size() || std::fputc('\n', f_) == EOF)
+  // one writer per file: the stream's lock is not needed
+  if (fwrite_unlocked(text.data(), 1, text.size(), f_) != text.size() || fputc_unlocked('\n', f_) == EOF)
     write_failed(errno ? errno : EIO);
 }
 

@@ -52,7 +52,9 @@ class ResultFile {
   [[noreturn]] void write_failed(int err);
   std::string target_, role_, temp_;
   int unit_;
+  static constexpr size_t BUFFER = 256 * 1024;  // bytes buffered before each write
   std::FILE* f_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // the stream's buffer, released after it is closed
   bool finished_ = false;  // closed in full, not yet renamed
 };
 

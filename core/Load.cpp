@@ -7,6 +7,7 @@
 #include "Inputs.h"
 #include "Mesh.h"
 #include "Rout.h"
+#include "Step.h"
 #include "Threads.h"
 
 namespace tarn {
@@ -31,8 +32,9 @@ void build_pattern(ModelState& m, LineSink& CON) {
   ORDENE(m.NN, m.NTERM, m.TRIAN, m.JA, m.TOPOL, m.NE, m.cap.N1);
   if (m.NTERM > m.cap.LX) throw Stop(StopKind::Limit, Channel::Messages, list_line(" INCREASE LX"));
   CONDAT(m.NN, m.NTERM, m.TOPOL, m.JA, CON);
-  // the row plan and the threads are made here, so that the time loop allocates nothing
+  // the plans and the threads are made here, so that the time loop allocates nothing
   m.plan = make_product_plan(m.NN, m.NTERM, m.TOPOL, m.JA);
+  plan_assembly(m);
   if (std::max(m.NN, m.NE) >= run_min_parallel()) thread_pool();
 }
 

@@ -107,6 +107,12 @@ struct ModelState {
   Array1<int> JA;
   Array1<double> COEF3, LRIGA;
   ProductPlan plan;  // row plan of the pattern for the threaded products (made with the pattern)
+  CouplingPlan coupling;  // coupling positions of the triangles (made with the pattern)
+  // With the plan, the element laws of the step: (9, NE) stiffness of each vertex with
+  // itself, of each side and explicit discharge into each vertex; (NE) state of each
+  // triangle (ICODE, -3 for a partly wet one that passes no discharge).
+  std::vector<double> element_terms;
+  std::vector<signed char> element_code;
 
   // Inflow tables.
   Array1<int> IFLUSSO_IN;   // node of each inflow row (LBN)

@@ -43,6 +43,39 @@ ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1
   return P;
 }
 
+CouplingPlan make_coupling_plan(int NE, int NN, int NTERM, Array2<const int> TRIAN,
+                                Array1<const int> TOPOL, Array1<const int> JA) {
+  CouplingPlan P;
+  if (NE < 1 || NN < 1 || NTERM < 0) return P;
+  if (TOPOL(1) != 1 || TOPOL(int64_t{NN} + 1) - 1 != NTERM) return P;
+  P.POS.assign(static_cast<size_t>(NE) * 9, 0);
+  for (int e = 1; e <= NE; ++e)
+    for (int k = 1; k <= 3; ++k) {
+      const int kb = k % 3 + 1, kc = kb % 3 + 1;
+      const int n = TRIAN(k, e), cols[3] = {n, TRIAN(kb, e), TRIAN(kc, e)};
+      if (n < 1 || n > NN) return CouplingPlan{};
+      int* pos = P.POS.data() + 3 * (k - 1) + 9 * (int64_t{e} - 1);
+      for (int p = TOPOL(n); p <= TOPOL(n + 1) - 1; ++p)
+        for (int i = 0; i < 3; ++i) {
+          if (JA(p) != cols[i]) continue;
+          if (pos[i] != 0 && pos[i] != p) return CouplingPlan{};  // column held twice
+          pos[i] = p;
+        }
+    }
+  P.NODE_START.assign(static_cast<size_t>(NN) + 1, 0);
+  for (int e = 1; e <= NE; ++e)
+    for (int k = 1; k <= 3; ++k) ++P.NODE_START[static_cast<size_t>(TRIAN(k, e))];
+  for (int n = 1; n <= NN; ++n) P.NODE_START[n] += P.NODE_START[n - 1];
+  P.NODE_VERTEX.assign(static_cast<size_t>(NE) * 3, 0);
+  std::vector<int> fill(P.NODE_START.begin(), P.NODE_START.end() - 1);
+  for (int e = 1; e <= NE; ++e)
+    for (int k = 1; k <= 3; ++k) P.NODE_VERTEX[static_cast<size_t>(fill[TRIAN(k, e) - 1]++)] = 3 * (e - 1) + k - 1;
+  P.NE = NE;
+  P.NN = NN;
+  P.NTERM = NTERM;
+  return P;
+}
+
 template <bool SUBTRACT, bool FROM_ZERO>
 void plan_product(const ProductPlan& PLAN, Array1<double> y, Array1<const double> v,
                   Array1<const int> TOPOL, Array1<const int> JA, Array1<const double> A) {

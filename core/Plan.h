@@ -23,6 +23,31 @@ struct ProductPlan {
   bool matches(int nn, int nterm) const { return !empty() && NN == nn && NTERM == nterm; }
 };
 
+// Coupling positions of every triangle in the pattern, found once with the pattern so that
+// the assembly adds into the rows without scanning them.
+struct CouplingPlan {
+  int NE = 0, NN = 0, NTERM = 0;
+  // (3, 3, NE) counted from 1 as i + 3 (k - 1) + 9 (e - 1): the storage position in row
+  // TRIAN(k, e) of its own column (i = 1) and of the columns of the next two vertices
+  // kb = k % 3 + 1 (i = 2) and kb % 3 + 1 (i = 3); 0 where the row does not hold it.
+  std::vector<int> POS;
+  // The vertices of node n, by increasing triangle and vertex: for t = NODE_START[n-1] ..
+  // NODE_START[n]-1 (counted from 0), vertex k of triangle e coded as 3 (e - 1) + k - 1 in
+  // NODE_VERTEX[t] (NN + 1 starts).
+  std::vector<int> NODE_START, NODE_VERTEX;
+
+  bool empty() const { return POS.empty(); }
+  bool matches(int ne, int nn, int nterm) const {
+    return !empty() && NE == ne && NN == nn && NTERM == nterm;
+  }
+  const int* at(int k, int e) const { return POS.data() + 3 * (k - 1) + 9 * (int64_t{e} - 1); }
+};
+
+// Plan of the triangles 1..NE over a pattern whose rows hold each column at most once.
+// Returns an empty plan for any other pattern or a vertex outside 1..NN.
+CouplingPlan make_coupling_plan(int NE, int NN, int NTERM, Array2<const int> TRIAN,
+                                Array1<const int> TOPOL, Array1<const int> JA);
+
 // Plan of a pattern whose rows hold, past their first entry, only columns after the row
 // (as ORDENE builds it). Returns an empty plan for any other pattern: the caller then
 // keeps the row-by-row scatter.

@@ -10,68 +10,187 @@
 
 namespace tarn {
 
-void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
-  const int NN = s.NN, NE = s.NE, NTERM = s.NTERM;
-  const double DT = s.DT;
-  for (int p = 1; p <= NTERM; ++p) s.COEF3(p) = 0;
-  for (int i = 1; i <= NN; ++i) {
-    s.RES(i) = 0;
-    s.BOT(i) = 0;
+namespace {
+
+// Whether partly wet triangle e (ICODE 3), its shape functions and gradient in SHX, SHY,
+// DHX, DHY, passes its explicit discharge.
+bool passes_discharge(const ModelState& s, int e, Array1<const double> SHX,
+                      Array1<const double> SHY, double DHX, double DHY) {
+  const double AREA = s.AREA(e), ELEMX = s.ELEMX(e), ELEMY = s.ELEMY(e);
+  const double COSTX = s.COSTX(e), COSTY = s.COSTY(e);
+  // a partly wet element loses its explicit discharge when water would leave through a
+  // vertex whose own ground is not below the water
+  for (int k = 1; k <= 3; ++k) {
+    const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+    const double F = -SHX(k) * DHX * AREA * ELEMX - SHY(k) * DHY * AREA * ELEMY +
+                     AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
+    if (F < 0 && kz != n && s.Z(kz) >= s.HO(n)) return false;
   }
+  return true;
+}
+
+// Lumped storage of vertex k of triangle e into the right-hand side of its node: at
+// the old level, or for a vertex on a crest at the level of the pass (see SOLVE_STEP).
+// Returns whether the vertex is wet.
+inline bool add_storage(ModelState& s, int k, int e, bool AT_STORAGE_LEVEL) {
+  const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+  const bool settle = AT_STORAGE_LEVEL && kz != n;
+  const double level = settle ? s.storage_level(n) : s.HO(n);
+  const bool wet = wet_vertex(n, kz, level, s.Z(kz));
+  const double AREA = s.AREA(e), DT = s.DT;
+  if (settle) {
+    // the volume held above the crest at HO, taken back to the piece of the storage
+    // line on which the level of the pass lies
+    const double held = crest_depth(s.HO(n), s.Z(kz));
+    s.BOT(n) += AREA / 3.0 * (wet ? held + s.Z(kz) : held) / DT;
+  } else if (wet) {
+    s.BOT(n) += s.HO(n) * AREA / DT / 3.0;
+  }
+  return wet;
+}
+
+// Every triangle in turn, its element laws and its additions into the rows of its
+// vertices found by scanning them: for a state without the coupling plan.
+void assemble_scanning(ModelState& s, bool AT_STORAGE_LEVEL) {
+  const int NE = s.NE;
+  const double DT = s.DT;
   Array1<double> SHX = s.SHX, SHY = s.SHY;
   for (int e = 1; e <= NE; ++e) {
     FUNCT(s.ICODE, s.HO, e, s.TRIAN, s.TRIANZ, s.MAN, SHX, SHY, s.X, s.Y, s.AREA, s.DHX, s.DHY,
-          s.PO, s.QO, s.COSTX, s.COSTY, DT, s.Z, s.ELEMX, s.ELEMY, NN, s.DHDT, s.COEFL, s.HMAX);
+          s.PO, s.QO, s.COSTX, s.COSTY, DT, s.Z, s.ELEMX, s.ELEMY, s.NN, s.DHDT, s.COEFL, s.HMAX);
     const int ICODE = s.ICODE;
     const double AREA = s.AREA(e), ELEMX = s.ELEMX(e), ELEMY = s.ELEMY(e);
     const double COSTX = s.COSTX(e), COSTY = s.COSTY(e), DHX = s.DHX, DHY = s.DHY;
-    // discharge of the element into vertex k at the old levels
-    auto F = [&](int k) {
-      return -SHX(k) * DHX * AREA * ELEMX - SHY(k) * DHY * AREA * ELEMY +
-             AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
-    };
-    // a partly wet element loses its explicit discharge when water would leave through a
-    // vertex whose own ground is not below the water
-    int IFLAG = 0;
-    if (ICODE == 3) {
-      IFLAG = 1;
-      for (int k = 1; k <= 3; ++k) {
-        const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
-        if (F(k) < 0 && kz != n && s.Z(kz) >= s.HO(n)) IFLAG = -1;
-      }
-    }
+    const bool explicit_discharge = ICODE == 3 && passes_discharge(s, e, SHX, SHY, DHX, DHY);
     for (int k = 1; k <= 3; ++k) {
-      const int n = s.TRIAN(k, e), kz = NODO(k, s.TRIANZ, s.TRIAN, e);
+      const int n = s.TRIAN(k, e);
       const int kb = k % 3 + 1, kc = kb % 3 + 1;
       const int nb = s.TRIAN(kb, e), nc = s.TRIAN(kc, e);
-      // a vertex on a crest takes its storage at the level of the pass (see SOLVE_STEP)
-      const bool settle = AT_STORAGE_LEVEL && kz != n;
-      const double level = settle ? s.storage_level(n) : s.HO(n);
-      const bool wet = wet_vertex(n, kz, level, s.Z(kz));
+      auto couple = [&](int j) { return SHX(k) * SHX(j) * AREA * ELEMX + SHY(k) * SHY(j) * AREA * ELEMY; };
+      const bool wet = add_storage(s, k, e, AT_STORAGE_LEVEL);
       const int p1 = s.TOPOL(n), p2 = s.TOPOL(n + 1) - 1;
       for (int p = p1; p <= p2; ++p) {
         const int c = s.JA(p);
         if (wet && c == n) s.COEF3(p) += AREA / DT / 3.0;
         if (ICODE == 1) {
-          if (c == n)
-            s.COEF3(p) += SHX(k) * SHX(k) * AREA * ELEMX + SHY(k) * SHY(k) * AREA * ELEMY;
-          if (c == nb)
-            s.COEF3(p) += SHX(k) * SHX(kb) * AREA * ELEMX + SHY(k) * SHY(kb) * AREA * ELEMY;
-          if (c == nc)
-            s.COEF3(p) += SHX(k) * SHX(kc) * AREA * ELEMX + SHY(k) * SHY(kc) * AREA * ELEMY;
+          if (c == n) s.COEF3(p) += couple(k);
+          if (c == nb) s.COEF3(p) += couple(kb);
+          if (c == nc) s.COEF3(p) += couple(kc);
         }
       }
-      if (settle) {
-        // the volume held above the crest at HO, taken back to the piece of the storage
-        // line on which the level of the pass lies
-        const double held = crest_depth(s.HO(n), s.Z(kz));
-        s.BOT(n) += AREA / 3.0 * (wet ? held + s.Z(kz) : held) / DT;
-      } else if (wet) {
-        s.BOT(n) += s.HO(n) * AREA / DT / 3.0;
-      }
-      if (ICODE == 3 && IFLAG == 1) s.BOT(n) += F(k);
+      if (explicit_discharge)
+        s.BOT(n) += -SHX(k) * DHX * AREA * ELEMX - SHY(k) * DHY * AREA * ELEMY +
+                    AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
       if (ICODE == 1) s.BOT(n) += AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
     }
+  }
+}
+
+// Element laws of every triangle, shared out between threads: ICODE (-3 for a partly
+// wet triangle that passes no discharge) into element_code, and into element_terms the
+// stiffness of each vertex with itself, of each side (vertex k with k % 3 + 1) and the
+// explicit discharge into each vertex.
+void element_laws(ModelState& s) {
+  double* TERMS = s.element_terms.data();
+  signed char* CODE = s.element_code.data();
+  parallel_for(s.NE, [&](int64_t b, int64_t end) {
+    double shx[3], shy[3], DHX, DHY;
+    Array1<double> SHX(shx, 3), SHY(shy, 3);
+    for (int e = static_cast<int>(b) + 1; e <= end; ++e) {
+      int ICODE;
+      FUNCT(ICODE, s.HO, e, s.TRIAN, s.TRIANZ, s.MAN, SHX, SHY, s.X, s.Y, s.AREA, DHX, DHY, s.PO,
+            s.QO, s.COSTX, s.COSTY, s.DT, s.Z, s.ELEMX, s.ELEMY, s.NN, s.DHDT, s.COEFL, s.HMAX);
+      const double AREA = s.AREA(e), ELEMX = s.ELEMX(e), ELEMY = s.ELEMY(e);
+      const double COSTX = s.COSTX(e), COSTY = s.COSTY(e);
+      double* T = TERMS + 9 * (int64_t{e} - 1);
+      signed char code = static_cast<signed char>(ICODE);
+      if (ICODE == 1) {
+        for (int k = 1; k <= 3; ++k) {
+          const int kb = k % 3 + 1;
+          T[k - 1] = SHX(k) * SHX(k) * AREA * ELEMX + SHY(k) * SHY(k) * AREA * ELEMY;
+          T[k + 2] = SHX(k) * SHX(kb) * AREA * ELEMX + SHY(k) * SHY(kb) * AREA * ELEMY;
+          T[k + 5] = AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
+        }
+      } else if (ICODE == 3) {
+        if (passes_discharge(s, e, SHX, SHY, DHX, DHY)) {
+          for (int k = 1; k <= 3; ++k)
+            T[k + 5] = -SHX(k) * DHX * AREA * ELEMX - SHY(k) * DHY * AREA * ELEMY +
+                       AREA * (SHX(k) * COSTX + SHY(k) * COSTY);
+        } else {
+          code = -3;
+        }
+      }
+      CODE[e - 1] = code;
+    }
+  });
+}
+
+// The element terms into the matrix and the right-hand side, node after node shared out
+// between threads: each node takes those of its vertices by increasing triangle, so
+// that every entry of its row and of BOT takes its additions in the order of the
+// row-scanning assembly.
+void add_element_terms(ModelState& s, bool AT_STORAGE_LEVEL) {
+  const double DT = s.DT;
+  const double* TERMS = s.element_terms.data();
+  const signed char* CODE = s.element_code.data();
+  const int* start = s.coupling.NODE_START.data();
+  const int* vertex = s.coupling.NODE_VERTEX.data();
+  parallel_for(s.NN, [&](int64_t b, int64_t end) {
+    for (int64_t t = start[b]; t < start[end]; ++t) {
+      const int e = vertex[t] / 3 + 1, k = vertex[t] % 3 + 1;
+      const int code = CODE[e - 1];
+      const double* T = TERMS + 9 * (int64_t{e} - 1);
+      const double AREA = s.AREA(e);
+      const int n = s.TRIAN(k, e), kc = (k + 1) % 3 + 1;
+      const bool wet = add_storage(s, k, e, AT_STORAGE_LEVEL);
+      const int* pos = s.coupling.at(k, e);
+      if (pos[0] != 0) {
+        if (wet) s.COEF3(pos[0]) += AREA / DT / 3.0;
+        if (code == 1) s.COEF3(pos[0]) += T[k - 1];
+      }
+      if (code == 1) {
+        if (pos[1] != 0) s.COEF3(pos[1]) += T[k + 2];   // side k, kb
+        if (pos[2] != 0) s.COEF3(pos[2]) += T[kc + 2];  // side kc, k
+      }
+      if (code == 1 || code == 3) s.BOT(n) += T[k + 5];
+    }
+  });
+  // the state keeps what the loop over the triangles leaves in it: the gradient of the
+  // last triangle that was not dry, the state of the last one
+  if (s.NE < 1) return;
+  int last = s.NE;
+  while (last > 1 && CODE[last - 1] == 2) --last;
+  FUNCT(s.ICODE, s.HO, last, s.TRIAN, s.TRIANZ, s.MAN, s.SHX, s.SHY, s.X, s.Y, s.AREA, s.DHX,
+        s.DHY, s.PO, s.QO, s.COSTX, s.COSTY, DT, s.Z, s.ELEMX, s.ELEMY, s.NN, s.DHDT, s.COEFL,
+        s.HMAX);
+  s.ICODE = CODE[s.NE - 1] < 0 ? -CODE[s.NE - 1] : CODE[s.NE - 1];
+}
+
+bool assembly_planned(const ModelState& s) {
+  return s.coupling.matches(s.NE, s.NN, s.NTERM) &&
+         s.element_terms.size() >= 9 * static_cast<size_t>(s.NE) &&
+         s.element_code.size() >= static_cast<size_t>(s.NE);
+}
+
+}  // namespace
+
+void plan_assembly(ModelState& s) {
+  s.coupling = make_coupling_plan(s.NE, s.NN, s.NTERM, s.TRIAN, s.TOPOL, s.JA);
+  s.element_terms.assign(s.coupling.empty() ? 0 : 9 * static_cast<size_t>(s.NE), 0.0);
+  s.element_code.assign(s.coupling.empty() ? 0 : static_cast<size_t>(s.NE), 0);
+}
+
+void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL) {
+  for (int p = 1; p <= s.NTERM; ++p) s.COEF3(p) = 0;
+  for (int i = 1; i <= s.NN; ++i) {
+    s.RES(i) = 0;
+    s.BOT(i) = 0;
+  }
+  if (assembly_planned(s)) {
+    element_laws(s);
+    add_element_terms(s, AT_STORAGE_LEVEL);
+  } else {
+    assemble_scanning(s, AT_STORAGE_LEVEL);
   }
   for (int i = 1; i <= s.NBN; ++i) s.BOT(s.IFLUSSO_IN(i)) += s.FLUSSO_IN(i);
   add_node_sources(s);

@@ -24,7 +24,12 @@ inline double crest_depth(double level, double ground) { return level > ground ?
 // the wet vertices, stiffness of wet elements, explicit discharge of partly wet ones;
 // point inflows. With AT_STORAGE_LEVEL the vertices on a crest take their storage at
 // s.storage_level instead of HO (see SOLVE_STEP).
+// With s.coupling made by plan_assembly, the element laws run shared out between threads
+// and their terms are added afterwards in the order of the sequential loop.
 void ASSEMBLE(ModelState& s, bool AT_STORAGE_LEVEL = false);
+// Coupling positions of the triangles in the pattern and the scratch of the element
+// laws, sized by the triangles of the study; made with the pattern.
+void plan_assembly(ModelState& s);
 // Adds the node sources of the step (s.node_source, when it has any) to the right-hand
 // side BOT, as the point inflows are added.
 void add_node_sources(ModelState& s);

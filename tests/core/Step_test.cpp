@@ -1,11 +1,16 @@
-// The assembly of one step on a partly wet element: one triangle whose vertex 2 stands on
-// an added node (a levee crest) above the water there.
+// The assembly of one step: on a partly wet element (one triangle whose vertex 2 stands on
+// an added node, a levee crest, above the water there), and over a flooding grid.
 #include "Step.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "Funcs.h"
+#include "support/GridMesh.h"
 #include "support/Study.h"
 
 using namespace tarn;
@@ -92,5 +97,73 @@ TEST(ASSEMBLE, PartlyWetElementPassesWaterDownItsSurfaceAndOutOfADryVertexOnItsO
     EXPECT_GT(w.explicit_term(2), 0.0);
     EXPECT_NEAR(w.explicit_term(1) + w.explicit_term(2) + w.explicit_term(3), 0.0,
                 1e-14 * std::fabs(w.explicit_term(1)));
+  }
+}
+
+namespace {
+
+// A 9 x 6 grid flooding from x = 0, with a crest under every fifth triangle (vertex 2 on
+// an added node) and uneven old discharges and level rates: wet, dry and partly wet
+// triangles of both kinds.
+struct Front {
+  ModelState s{Capacities::small(80, 100, 20)};
+  Front() {
+    const GridSpec g{.nx = 9, .ny = 6, .dx = 10, .dy = 10};
+    fill_grid(s, g, Plane{.z0 = 1.0, .sx = 0.01});
+    s.NZ = s.NEZ = 0;
+    for (int e = 3; e <= s.NE; e += 5) {
+      const int m = ++s.NEZ;
+      ++s.NZ;
+      s.TRIAN(5, e) = m;
+      for (int k = 1; k <= 3; ++k) s.TRIANZ(k, m) = s.TRIAN(k, e);
+      s.TRIANZ(2, m) = s.NN + s.NZ;
+      s.Z(s.NN + s.NZ) = s.Z(s.TRIAN(2, e)) + 0.05 * (m % 4);
+    }
+    prepare_study(s, {.TMAX = 100, .DT = 10, .manning = 0.03}, [&](int i) {
+      return std::fmax(0.0, 0.4 - 0.006 * s.X(i) + 0.01 * (i % 3));
+    });
+    for (int e = 1; e <= s.NE; ++e) s.PO(e) = 0.02 * (e % 7) - 0.05, s.QO(e) = 0.01 * (e % 5) - 0.02;
+    for (int i = 1; i <= s.NN; ++i) {
+      s.DHDT(i) = 1e-4 * (i % 5) - 2e-4;
+      s.storage_level(i) = s.HO(i) + 0.03 * (i % 3) - 0.03;
+    }
+    s.HMAX = 0.5;
+  }
+};
+
+}  // namespace
+
+TEST(ASSEMBLE, PlannedAssemblyAddsWhatTheRowScanAddsBitForBit) {
+  Front f;
+  ModelState& s = f.s;
+  int codes[4] = {0, 0, 0, 0};
+  {
+    double shx[3], shy[3], DHX, DHY;
+    Array1<double> SHX(shx, 3), SHY(shy, 3);
+    for (int e = 1; e <= s.NE; ++e) {
+      int ICODE;
+      FUNCT(ICODE, s.HO, e, s.TRIAN, s.TRIANZ, s.MAN, SHX, SHY, s.X, s.Y, s.AREA, DHX, DHY, s.PO,
+            s.QO, s.COSTX, s.COSTY, s.DT, s.Z, s.ELEMX, s.ELEMY, s.NN, s.DHDT, s.COEFL, s.HMAX);
+      ++codes[ICODE];
+    }
+  }
+  ASSERT_GT(codes[1], 0);
+  ASSERT_GT(codes[2], 0);
+  ASSERT_GT(codes[3], 0);
+  ASSERT_FALSE(s.coupling.empty());
+  for (bool at_storage_level : {false, true}) {
+    SCOPED_TRACE(at_storage_level);
+    s.coupling = make_coupling_plan(s.NE, s.NN, s.NTERM, s.TRIAN, s.TOPOL, s.JA);
+    ASSEMBLE(s, at_storage_level);
+    const std::vector<double> coef(&s.COEF3(1), &s.COEF3(1) + s.NTERM), bot(&s.BOT(1), &s.BOT(1) + s.NN);
+    const double shx = s.SHX(1), dhy = s.DHY;
+    const int icode = s.ICODE;
+    s.coupling = {};
+    ASSEMBLE(s, at_storage_level);
+    for (int p = 1; p <= s.NTERM; ++p) EXPECT_EQ(std::bit_cast<uint64_t>(coef[p - 1]), std::bit_cast<uint64_t>(s.COEF3(p))) << p;
+    for (int i = 1; i <= s.NN; ++i) EXPECT_EQ(std::bit_cast<uint64_t>(bot[i - 1]), std::bit_cast<uint64_t>(s.BOT(i))) << i;
+    EXPECT_EQ(icode, s.ICODE);
+    EXPECT_EQ(shx, s.SHX(1));
+    EXPECT_EQ(dhy, s.DHY);
   }
 }

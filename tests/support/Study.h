@@ -8,6 +8,7 @@
 #include "Geom.h"
 #include "ModelState.h"
 #include "Rout.h"
+#include "Step.h"
 #include "TimeLoop.h"
 
 namespace tarn::test {
@@ -36,6 +37,7 @@ inline void prepare_study(ModelState& s, const StudySettings& st,
   CaptureSink quiet;
   CONDAT(s.NN, s.NTERM, s.TOPOL, s.JA, quiet);
   s.plan = make_product_plan(s.NN, s.NTERM, s.TOPOL, s.JA);
+  plan_assembly(s);
   initial_state(s, "settings.dat");
 }
 
