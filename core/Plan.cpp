@@ -1,9 +1,51 @@
 // The row plan of the symmetric product, and the product that follows it.
 #include "Plan.h"
 
+#include <algorithm>
+
 #include "Threads.h"
 
 namespace tarn {
+
+namespace {
+
+// Rows by level (then by number, increasing forward and decreasing backward): the
+// forward level of a row is one past the highest of the rows in its lower entries, the
+// backward level one past the highest of the columns of its upper entries.
+void level_orders(ProductPlan& P, Array1<const int> TOPOL, Array1<const int> JA) {
+  const int NN = P.NN;
+  std::vector<int> level(static_cast<size_t>(NN) + 1, 0), count;
+  auto order = [&](std::vector<int>& out, bool forward) {
+    count.assign(static_cast<size_t>(NN) + 1, 0);
+    for (int i = 1; i <= NN; ++i) ++count[static_cast<size_t>(level[static_cast<size_t>(i)])];
+    int at = 0;
+    for (int& c : count) {
+      const int n = c;
+      c = at;
+      at += n;
+    }
+    out.assign(static_cast<size_t>(NN), 0);
+    for (int r = 0; r < NN; ++r) {
+      const int i = forward ? r + 1 : NN - r;
+      out[static_cast<size_t>(count[static_cast<size_t>(level[static_cast<size_t>(i)])]++)] = i;
+    }
+  };
+  for (int j = 1; j <= NN; ++j) {
+    int l = 0;
+    for (int t = P.LOWER_START[j - 1]; t < P.LOWER_START[j]; ++t)
+      l = std::max(l, level[static_cast<size_t>(P.LOWER_ROW[t - 1])] + 1);
+    level[static_cast<size_t>(j)] = l;
+  }
+  order(P.FORWARD_ORDER, true);
+  for (int i = NN; i >= 1; --i) {
+    int l = 0;
+    for (int k = TOPOL(i) + 1; k <= TOPOL(i + 1) - 1; ++k) l = std::max(l, level[static_cast<size_t>(JA(k))] + 1);
+    level[static_cast<size_t>(i)] = l;
+  }
+  order(P.BACKWARD_ORDER, false);
+}
+
+}  // namespace
 
 ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA) {
   ProductPlan P;
@@ -40,6 +82,7 @@ ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1
       P.LOWER_POS[t - 1] = k;
       P.LOWER_ROW[t - 1] = i;
     }
+  level_orders(P, TOPOL, JA);
   return P;
 }
 

@@ -17,6 +17,11 @@ struct ProductPlan {
   // (counted from 1), the entry at storage position LOWER_POS[t-1] of row LOWER_ROW[t-1]
   // (NN + 1 starts; one position and one row per entry past a row's first).
   std::vector<int> LOWER_START, LOWER_POS, LOWER_ROW;
+  // The rows of the preconditioner's two sweeps by level: a row comes after every row it
+  // takes a value from (forward: its lower entries; backward: its upper entries). Rows of
+  // one level are independent, so consecutive rows overlap in the processor instead of
+  // waiting each on the division of the one before.
+  std::vector<int> FORWARD_ORDER, BACKWARD_ORDER;
 
   bool empty() const { return LOWER_START.empty(); }
   // True when built for a pattern of NN rows and NTERM entries.

@@ -241,7 +241,27 @@ void DINCLM(Array1<const int> JA, Array1<const int> TOPOL, Array1<const double> 
 // X = (U'U)^-1 V: forward solve with U' scattering each solved value down its row of U,
 // then backward solve with U summing each row from its last position to its first.
 void PRODME(Array1<double> X, Array1<const double> V, int NN, Array1<const int> TOPOL,
-            Array1<const int> JA, Array1<const double> COEF2) {
+            Array1<const int> JA, Array1<const double> COEF2, const ProductPlan* PLAN) {
+  if (PLAN && NN > 0 && PLAN->matches(NN, TOPOL(int64_t{NN} + 1) - 1)) {
+    // Forward, each row gathering what the scatter would have added to it, in the same
+    // order (earlier rows by increasing number), from 0.
+    const ProductPlan& P = *PLAN;
+    for (const int i : P.FORWARD_ORDER) {
+      const int kd = TOPOL(i), ke = TOPOL(i + 1) - 1;
+      double S = 0.0;
+      for (int t = P.LOWER_START[i - 1]; t < P.LOWER_START[i]; ++t)
+        S += COEF2(P.LOWER_POS[t - 1]) * X(P.LOWER_ROW[t - 1]);
+      X(i) = ke < kd ? S : (V(i) - S) / COEF2(kd);
+    }
+    for (const int i : P.BACKWARD_ORDER) {
+      const int kd = TOPOL(i), ke = TOPOL(i + 1) - 1;
+      if (ke < kd) continue;
+      double S = 0.0;
+      for (int k = ke; k > kd; --k) S += COEF2(k) * X(JA(k));
+      X(i) = (X(i) - S) / COEF2(kd);
+    }
+    return;
+  }
   for (int i = 1; i <= NN; ++i) X(i) = 0.0;
   for (int i = 1; i <= NN; ++i) {
     const int kd = TOPOL(i), ke = TOPOL(i + 1) - 1;
@@ -275,7 +295,7 @@ int dgradm_threaded(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<d
     for (int64_t i = b + 1; i <= e; ++i) R(i) = TENOTI(i);
   });
   plan_product<true, false>(PLAN, R, POTEN, TOPOL, JA, COEF1);  // R = b - A x
-  PRODME(P, R, NN, TOPOL, JA, COEF2);
+  PRODME(P, R, NN, TOPOL, JA, COEF2, &PLAN);
 
   for (;;) {
     plan_product<false, true>(PLAN, B, P, TOPOL, JA, COEF1);  // B = A P
@@ -292,7 +312,7 @@ int dgradm_threaded(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<d
         POTEN(i) = POTEN(i) + alpha * P(i);
       }
     });
-    PRODME(TNOTI, R, NN, TOPOL, JA, COEF2);
+    PRODME(TNOTI, R, NN, TOPOL, JA, COEF2, &PLAN);
     double BT = 0.0;
     for (int i = 1; i <= NN; ++i) BT += B(i) * TNOTI(i);
     const double beta = -BT / PB;

@@ -23,9 +23,10 @@ void CONDAT(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA, Li
 void DINCLM(Array1<const int> JA, Array1<const int> TOPOL, Array1<const double> COEFR,
             Array1<double> LRIGA, int NN, int NTERM, LineSink& CON);
 
-// X = (U'U)^-1 V with the factor COEF2.
+// X = (U'U)^-1 V with the factor COEF2. With PLAN (made for this pattern) the rows are
+// taken in its level orders, each summed exactly as without it: the same X, bit for bit.
 void PRODME(Array1<double> X, Array1<const double> V, int NN, Array1<const int> TOPOL,
-            Array1<const int> JA, Array1<const double> COEF2);
+            Array1<const int> JA, Array1<const double> COEF2, const ProductPlan* PLAN = nullptr);
 
 // Conjugate gradients on COEF1 * POTEN = TENOTI from the vector in POTEN, preconditioned
 // by the factor COEF2; TNOTI, B, R, P are work vectors of NN values. Returns ITER, the

@@ -272,8 +272,8 @@ int solve_levels(ModelState& s, bool at_storage_level, LineSink& CON) {
   IMPOSE_LEVELS(s);
   for (int i = 1; i <= s.NN; ++i) s.TENOTI(i) = s.BOT(i);
   DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, CON);
-  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA);
   const ProductPlan* plan = s.plan.matches(s.NN, s.NTERM) ? &s.plan : nullptr;
+  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA, plan);
   const int iter = DGRADM(s.NN, s.SOL, s.BOT, s.WB, s.WR, s.WP, s.TOPOL, s.JA, s.COEF3, s.LRIGA,
                           s.TENOTI, CON, plan);
   for (int i = 1; i <= s.NN; ++i) s.HN(i) = s.SOL(i);

@@ -2,6 +2,7 @@
 // job array. Every engine runs each member through `tarn ensemble task`, or here through
 // run_member itself, so the status files are written the same way.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,11 +125,13 @@ int run_program(std::vector<std::string> args, const char* package,
     std::string pending;
     char buf[512];
     for (;;) {
+      // a signal taken between two reads is seen within the poll's timeout
+      pollfd pfd{out[0], POLLIN, 0};
+      const int ready = poll(&pfd, 1, 200);
+      forward();
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
       const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n < 0 && errno == EINTR) {
-        forward();
-        continue;
-      }
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       pending.append(buf, static_cast<size_t>(n));
       for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))

@@ -152,3 +152,30 @@ TEST(ProductPlan, NoPlanForPatternsItCannotKeepInOrder) {
   EXPECT_EQ(p.LOWER_POS, (std::vector<int>{2, 3, 5}));
   EXPECT_EQ(p.LOWER_ROW, (std::vector<int>{1, 1, 2}));
 }
+
+// The preconditioner's sweeps in the plan's level orders give the bits of the sweeps in
+// row order: on the random system, and on a pattern with a row without entries (whose
+// value is what the earlier rows added to it).
+TEST(ProductPlan, SweepsByLevelGiveTheBitsOfTheRowOrder) {
+  System sys;
+  ModelState& st = sys.st;
+  const ProductPlan plan = make_product_plan(st.NN, st.NTERM, st.TOPOL, st.JA);
+  EXPECT_GT(plan.FORWARD_ORDER.front(), 0);
+  PRODME(st.SOL, st.TENOTI, st.NN, st.TOPOL, st.JA, st.LRIGA);
+  const Reals ref = values(st.SOL, st.NN);
+  for (int i = 1; i <= st.NN; ++i) st.SOL(i) = 7.0;  // nothing of an earlier call is used
+  PRODME(st.SOL, st.TENOTI, st.NN, st.TOPOL, st.JA, st.LRIGA, &plan);
+  EXPECT_TRUE(same_bits(values(st.SOL, st.NN), ref));
+
+  const Array1<int> TOPOL{1, 4, 4, 5}, JA{1, 2, 3, 3};  // row 2 holds nothing
+  const Array1<double> COEF2{2.0, 0.3, -0.7, 1.5}, V{1.0, 5.0, -2.0};
+  const ProductPlan small = make_product_plan(3, 4, TOPOL, JA);
+  ASSERT_TRUE(small.matches(3, 4));
+  EXPECT_EQ(small.BACKWARD_ORDER, (std::vector<int>{3, 2, 1}));
+  Array1<double> a(3), b(3);
+  PRODME(a, V, 3, TOPOL, JA, COEF2);
+  b(2) = 99.0;
+  PRODME(b, V, 3, TOPOL, JA, COEF2, &small);
+  EXPECT_TRUE(same_bits(values(a, 3), values(b, 3)));
+  EXPECT_EQ(b(2), 0.3 * 0.5);
+}

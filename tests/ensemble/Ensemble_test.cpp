@@ -224,7 +224,8 @@ TEST(EnsembleRun, StoppedSlurmRunCancelsItsJob) {
   Child p({.dir = d.path(),
            .program = TARN_PATH,
            .args = {"ensemble", "run", "ens", "--engine", "slurm", "--sbatch=--begin=now+3600"},
-           .out = "out.txt"});
+           .out = "out.txt",
+           .err = "err.txt"});
   std::string job;
   struct Cancel {  // whatever fails below, nothing stays queued (sbatch --wait would wait on it)
     const ScratchDir& d;
@@ -243,7 +244,7 @@ TEST(EnsembleRun, StoppedSlurmRunCancelsItsJob) {
   ASSERT_FALSE(job.empty()) << d.read("out.txt");
   p.signal(SIGINT);
   ASSERT_TRUE(p.wait());
-  EXPECT_EQ(p.exit_code(), 130);
+  EXPECT_EQ(p.exit_code(), 130) << d.read("out.txt") << d.read("err.txt");
   EXPECT_NE(d.read("out.txt").find("Slurm job " + job + " cancelled\n"), std::string::npos) << d.read("out.txt");
   const Outcome q = shell(d, "squeue -h -t PENDING,RUNNING -j " + job + " 2>/dev/null");
   EXPECT_EQ(q.out, "") << "job " << job << " still queued";
