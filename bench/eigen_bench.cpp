@@ -58,7 +58,7 @@ class ZeroFillFactor {
   Vec solve(const Vec& v) const {
     Vec x(v.size());
     PRODME(Array1<double>(x.data(), x.size()), Array1<const double>(v.data(), v.size()), s_->NN, s_->TOPOL,
-           s_->JA, s_->LRIGA);
+           s_->JA, s_->LRIGA, &s_->plan);
     return x;
   }
   Eigen::ComputationInfo info() const { return Eigen::Success; }
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   IMPOSE_LEVELS(s);
   for (int i = 1; i <= s.NN; ++i) s.TENOTI(i) = s.BOT(i);
   DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, con);
-  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA);
+  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA, &s.plan);
   const SpMat A = full_matrix(s);
   Vec b(s.NN), x0(s.NN);
   for (int i = 1; i <= s.NN; ++i) {

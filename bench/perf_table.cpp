@@ -63,8 +63,8 @@ int timed_step(ModelState& s, LineSink& con, Split& t) {
   DINCLM(s.JA, s.TOPOL, s.COEF3, s.LRIGA, s.NN, s.NTERM, con);
   t.factor += ms_since(t0);
   t0 = Clock::now();
-  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA);
   const ProductPlan* plan = s.plan.matches(s.NN, s.NTERM) ? &s.plan : nullptr;
+  PRODME(s.SOL, s.BOT, s.NN, s.TOPOL, s.JA, s.LRIGA, plan);
   const int passes = DGRADM(s.NN, s.SOL, s.BOT, s.WB, s.WR, s.WP, s.TOPOL, s.JA, s.COEF3, s.LRIGA,
                             s.TENOTI, con, plan);
   t.iter += ms_since(t0);
@@ -244,7 +244,7 @@ void pass_parts(ModelState& s, const char* name, int threads, double pass_ms, do
     for (int r = 0; r < reps; ++r) plan_product<false, true>(s.plan, s.WB, s.HN, s.TOPOL, s.JA, s.COEF3);
     product = std::min(product, ms_since(t0) / reps);
     t0 = Clock::now();
-    for (int r = 0; r < reps; ++r) PRODME(s.SOL, s.TENOTI, s.NN, s.TOPOL, s.JA, s.LRIGA);
+    for (int r = 0; r < reps; ++r) PRODME(s.SOL, s.TENOTI, s.NN, s.TOPOL, s.JA, s.LRIGA, &s.plan);
     sweeps = std::min(sweeps, ms_since(t0) / reps);
   }
   std::printf("PASS | %s | %d | %.3f | %.3f | %.3f |", name, threads, product, sweeps, pass_ms - product - sweeps);

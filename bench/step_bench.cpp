@@ -90,7 +90,7 @@ void BM_TimeStep(benchmark::State& state) {
     DINCLM(m.JA, m.TOPOL, m.COEF3, m.LRIGA, m.NN, m.NTERM, con);
     t_fact += since(t0);
     t0 = Clock::now();
-    PRODME(m.SOL, m.BOT, m.NN, m.TOPOL, m.JA, m.LRIGA);
+    PRODME(m.SOL, m.BOT, m.NN, m.TOPOL, m.JA, m.LRIGA, &m.plan);
     passes += DGRADM(m.NN, m.SOL, m.BOT, m.WB, m.WR, m.WP, m.TOPOL, m.JA, m.COEF3, m.LRIGA, m.TENOTI, con, &m.plan);
     t_iter += since(t0);
     t0 = Clock::now();
