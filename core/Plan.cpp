@@ -43,9 +43,71 @@ void level_orders(ProductPlan& P, Array1<const int> TOPOL, Array1<const int> JA)
     level[static_cast<size_t>(i)] = l;
   }
   order(P.BACKWARD_ORDER, false);
+
+  // the sweeps' layout of the pattern
+  P.FWD_START.assign(1, 0);
+  P.FWD_DIAGONAL.clear();
+  P.FWD_COL.clear();
+  for (const int i : P.FORWARD_ORDER) {
+    for (int t = P.LOWER_START[i - 1]; t < P.LOWER_START[i]; ++t) P.FWD_COL.push_back(P.LOWER_ROW[t - 1]);
+    P.FWD_START.push_back(static_cast<int>(P.FWD_COL.size()));
+    P.FWD_DIAGONAL.push_back(TOPOL(i + 1) - 1 >= TOPOL(i));
+  }
+  P.BWD_START.assign(1, 0);
+  P.BWD_ROW.clear();
+  P.BWD_COL.clear();
+  for (const int i : P.BACKWARD_ORDER) {
+    if (TOPOL(i + 1) - 1 < TOPOL(i)) continue;
+    P.BWD_ROW.push_back(i);
+    for (int k = TOPOL(i + 1) - 1; k > TOPOL(i); --k) P.BWD_COL.push_back(JA(k));
+    P.BWD_START.push_back(static_cast<int>(P.BWD_COL.size()));
+  }
+  // room for the values, so that the time loop allocates nothing
+  P.FWD_VAL.assign(P.FWD_COL.size(), 0.0);
+  P.FWD_DIAG.assign(P.FORWARD_ORDER.size(), 0.0);
+  P.BWD_VAL.assign(P.BWD_COL.size(), 0.0);
+  P.BWD_DIAG.assign(P.BWD_ROW.size(), 0.0);
 }
 
 }  // namespace
+
+void pack_factor(const ProductPlan& P, Array1<const int> TOPOL, Array1<const double> COEF2) {
+  P.FWD_VAL.resize(P.FWD_COL.size());
+  P.FWD_DIAG.resize(P.FORWARD_ORDER.size());
+  P.BWD_VAL.resize(P.BWD_COL.size());
+  P.BWD_DIAG.resize(P.BWD_ROW.size());
+  size_t at = 0;
+  for (size_t r = 0; r < P.FORWARD_ORDER.size(); ++r) {
+    const int i = P.FORWARD_ORDER[r];
+    for (int t = P.LOWER_START[i - 1]; t < P.LOWER_START[i]; ++t) P.FWD_VAL[at++] = COEF2(P.LOWER_POS[t - 1]);
+    P.FWD_DIAG[r] = P.FWD_DIAGONAL[r] ? COEF2(TOPOL(i)) : 0.0;
+  }
+  at = 0;
+  for (size_t r = 0; r < P.BWD_ROW.size(); ++r) {
+    const int i = P.BWD_ROW[r];
+    for (int k = TOPOL(i + 1) - 1; k > TOPOL(i); --k) P.BWD_VAL[at++] = COEF2(k);
+    P.BWD_DIAG[r] = COEF2(TOPOL(i));
+  }
+}
+
+void packed_sweeps(const ProductPlan& P, Array1<double> X, Array1<const double> V) {
+  const int* col = P.FWD_COL.data();
+  const double* val = P.FWD_VAL.data();
+  for (size_t r = 0; r < P.FORWARD_ORDER.size(); ++r) {
+    const int i = P.FORWARD_ORDER[r];
+    double S = 0.0;
+    for (int t = P.FWD_START[r]; t < P.FWD_START[r + 1]; ++t) S += val[t] * X(col[t]);
+    X(i) = P.FWD_DIAGONAL[r] ? (V(i) - S) / P.FWD_DIAG[r] : S;
+  }
+  col = P.BWD_COL.data();
+  val = P.BWD_VAL.data();
+  for (size_t r = 0; r < P.BWD_ROW.size(); ++r) {
+    const int i = P.BWD_ROW[r];
+    double S = 0.0;
+    for (int t = P.BWD_START[r]; t < P.BWD_START[r + 1]; ++t) S += val[t] * X(col[t]);
+    X(i) = (X(i) - S) / P.BWD_DIAG[r];
+  }
+}
 
 ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA) {
   ProductPlan P;

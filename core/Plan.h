@@ -22,6 +22,16 @@ struct ProductPlan {
   // one level are independent, so consecutive rows overlap in the processor instead of
   // waiting each on the division of the one before.
   std::vector<int> FORWARD_ORDER, BACKWARD_ORDER;
+  // The factor laid out in the sweeps' order, so that a sweep streams it: row r of
+  // FORWARD_ORDER holds its lower entries at FWD_START[r] .. FWD_START[r+1]-1 (0-based; the
+  // column of each in FWD_COL), row r of BWD_ROW its upper entries from its last to its
+  // first at BWD_START[r] .. (columns in BWD_COL); rows without entries have no diagonal
+  // (FWD_DIAGONAL 0) and no backward row. Made with the plan; the values (FWD_VAL,
+  // FWD_DIAG, BWD_VAL, BWD_DIAG) are filled from the factor of the solve in hand by
+  // pack_factor, which a solve owning the plan calls once after its factorisation.
+  std::vector<int> FWD_START, FWD_COL, BWD_ROW, BWD_START, BWD_COL;
+  std::vector<unsigned char> FWD_DIAGONAL;
+  mutable std::vector<double> FWD_VAL, FWD_DIAG, BWD_VAL, BWD_DIAG;
 
   bool empty() const { return LOWER_START.empty(); }
   // True when built for a pattern of NN rows and NTERM entries.
@@ -57,6 +67,13 @@ CouplingPlan make_coupling_plan(int NE, int NN, int NTERM, Array2<const int> TRI
 // (as ORDENE builds it). Returns an empty plan for any other pattern: the caller then
 // keeps the row-by-row scatter.
 ProductPlan make_product_plan(int NN, int NTERM, Array1<const int> TOPOL, Array1<const int> JA);
+
+// Copies the factor COEF2 into the plan's layout for the sweeps.
+void pack_factor(const ProductPlan& PLAN, Array1<const int> TOPOL, Array1<const double> COEF2);
+
+// X = (U'U)^-1 V with the factor last given to pack_factor: the values of PRODME, bit for
+// bit, each row summed in its order.
+void packed_sweeps(const ProductPlan& PLAN, Array1<double> X, Array1<const double> V);
 
 // y = y + SIGN * A v with rows shared out between threads; every y(j) takes exactly the
 // values, in the order, of the row-by-row scatter product: its start (0 when FROM_ZERO),

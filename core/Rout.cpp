@@ -295,7 +295,8 @@ int dgradm_threaded(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<d
     for (int64_t i = b + 1; i <= e; ++i) R(i) = TENOTI(i);
   });
   plan_product<true, false>(PLAN, R, POTEN, TOPOL, JA, COEF1);  // R = b - A x
-  PRODME(P, R, NN, TOPOL, JA, COEF2, &PLAN);
+  pack_factor(PLAN, TOPOL, COEF2);  // the factor in the sweeps' order, for every pass
+  packed_sweeps(PLAN, P, R);
 
   for (;;) {
     plan_product<false, true>(PLAN, B, P, TOPOL, JA, COEF1);  // B = A P
@@ -312,7 +313,7 @@ int dgradm_threaded(int NN, Array1<double> POTEN, Array1<double> TNOTI, Array1<d
         POTEN(i) = POTEN(i) + alpha * P(i);
       }
     });
-    PRODME(TNOTI, R, NN, TOPOL, JA, COEF2, &PLAN);
+    packed_sweeps(PLAN, TNOTI, R);
     double BT = 0.0;
     for (int i = 1; i <= NN; ++i) BT += B(i) * TNOTI(i);
     const double beta = -BT / PB;

@@ -153,8 +153,8 @@ TEST(ProductPlan, NoPlanForPatternsItCannotKeepInOrder) {
   EXPECT_EQ(p.LOWER_ROW, (std::vector<int>{1, 1, 2}));
 }
 
-// The preconditioner's sweeps in the plan's level orders give the bits of the sweeps in
-// row order: on the random system, and on a pattern with a row without entries (whose
+// The preconditioner's sweeps in the plan's level orders, and over the factor packed in
+// that order, give the bits of the sweeps in row order: on the random system, and on a pattern with a row without entries (whose
 // value is what the earlier rows added to it).
 TEST(ProductPlan, SweepsByLevelGiveTheBitsOfTheRowOrder) {
   System sys;
@@ -165,6 +165,10 @@ TEST(ProductPlan, SweepsByLevelGiveTheBitsOfTheRowOrder) {
   const Reals ref = values(st.SOL, st.NN);
   for (int i = 1; i <= st.NN; ++i) st.SOL(i) = 7.0;  // nothing of an earlier call is used
   PRODME(st.SOL, st.TENOTI, st.NN, st.TOPOL, st.JA, st.LRIGA, &plan);
+  EXPECT_TRUE(same_bits(values(st.SOL, st.NN), ref));
+  for (int i = 1; i <= st.NN; ++i) st.SOL(i) = 7.0;
+  pack_factor(plan, st.TOPOL, st.LRIGA);
+  packed_sweeps(plan, st.SOL, st.TENOTI);
   EXPECT_TRUE(same_bits(values(st.SOL, st.NN), ref));
 
   const Array1<int> TOPOL{1, 4, 4, 5}, JA{1, 2, 3, 3};  // row 2 holds nothing
@@ -178,4 +182,8 @@ TEST(ProductPlan, SweepsByLevelGiveTheBitsOfTheRowOrder) {
   PRODME(b, V, 3, TOPOL, JA, COEF2, &small);
   EXPECT_TRUE(same_bits(values(a, 3), values(b, 3)));
   EXPECT_EQ(b(2), 0.3 * 0.5);
+  b(2) = 99.0;
+  pack_factor(small, TOPOL, COEF2);
+  packed_sweeps(small, b, V);
+  EXPECT_TRUE(same_bits(values(a, 3), values(b, 3)));
 }
