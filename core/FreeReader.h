@@ -46,6 +46,8 @@ class FreeReader {
   int line() const { return line_; }
   // True when nothing but blanks is left in the file.
   bool at_end();
+  // True when every character has been read: a further end_read changes nothing.
+  bool exhausted() const { return pos_ >= buf_.size(); }
 
  private:
   enum class Tok { Value, Slash, Eof };

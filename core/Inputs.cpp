@@ -164,6 +164,8 @@ void SIMUL(FreeReader& IN, double& TMAX, double& DT, int& NMAN, Array1<double> M
     if (NNS > LNS) throw Stop(StopKind::Limit, Channel::Messages, list_line("INCREASE LNS"));
     IN.end_read();
     for (int s = 1; s <= NSEZ; ++s) {
+      // empty lists past the end of the file read nothing: a huge NSEZ must not spin
+      if (NNS == 0 && IN.exhausted()) break;
       for (int k = 1; k <= NNS; ++k) {
         IN.integer(NS(k), {"node %lld of control section list %lld", k, s});
         if (NS(k) < 1 || NS(k) > NN)

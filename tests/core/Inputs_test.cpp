@@ -157,6 +157,8 @@ TEST(SIMUL, LimitsAndBadInput) {
       {settings("1\n2\n1 11\n"), "section node 11 is not a mesh node"},
       {"7200 10 0.5 1\n", "expected an integer (the output interval NOUT), found \"0.5\""},
       {settings("0\n").substr(0, 60), "end of file"},
+      // two thousand million empty section lists, and the file ends: no spinning past its end
+      {"7200. 10. 0 1\n3 0.03 0.05\n 0.08\n2147483647\n0\n", "end of file"},
   };
   for (const Case& c : cases) {
     std::string msg = stop_text([&] { Study().simul(c.text); });
