@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "ModelState.h"
 #include "TimeLoop.h"
@@ -39,9 +40,15 @@ inline const StudySpec* find_study(const std::string& name) {
   return nullptr;
 }
 
+// Messages of the timed steps go nowhere.
+class QuietSink : public LineSink {
+ public:
+  void line(std::string_view) override {}
+};
+
 // A 10 m grid sloping 1/1000 towards +x with a gentle cross fall, half of it under water
-// at the start, an inflow of 50 m3/s on the upstream edge; a day at 10 s steps.
-inline std::unique_ptr<ModelState> make_floodplain(int nx, int ny) {
+// at the start, an inflow of 50 m3/s on the upstream edge; TMAX at 10 s steps (a day).
+inline std::unique_ptr<ModelState> make_floodplain(int nx, int ny, double TMAX = 86400) {
   Capacities cap = Capacities::batch();
   cap.LE = 150000;  // a 300 x 250 grid has 148,902 triangles
   auto s = std::make_unique<ModelState>(cap);
@@ -58,7 +65,7 @@ inline std::unique_ptr<ModelState> make_floodplain(int nx, int ny) {
     s->TFLOW(k, 2) = 1e9;
     s->FLOW(k, 1) = s->FLOW(k, 2) = 5.0;
   }
-  test::prepare_study(*s, {.TMAX = 86400, .DT = 10}, [&](int i) {
+  test::prepare_study(*s, {.TMAX = TMAX, .DT = 10}, [&](int i) {
     const double d = 10.8 - 0.001 * s->X(i) - s->Z(i);
     return d > 0 ? d : 0.0;
   });

@@ -26,11 +26,7 @@ namespace {
 
 using namespace tarn;
 using Clock = std::chrono::steady_clock;
-
-class QuietSink : public LineSink {
- public:
-  void line(std::string_view) override {}
-};
+using perf::QuietSink;
 
 double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

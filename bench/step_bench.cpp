@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "PerfStudies.h"
 #include "Rout.h"
 #include "Step.h"
 #include "Threads.h"
@@ -20,36 +21,10 @@ namespace {
 using namespace tarn;
 using Clock = std::chrono::steady_clock;
 
-class QuietSink : public LineSink {
- public:
-  void line(std::string_view) override {}
-};
+using perf::QuietSink;
 
-// A 10 m grid sloping 1/1000 towards +x with a gentle cross fall, half of it under water
-// at the start, an inflow on the upstream edge and a stage on the downstream one.
-std::unique_ptr<ModelState> make_study(int nx, int ny) {
-  Capacities cap = Capacities::batch();
-  cap.LE = 150000;  // a 300 x 250 grid has 148,902 triangles
-  auto s = std::make_unique<ModelState>(cap);
-  test::GridSpec g{.nx = nx, .ny = ny, .dx = 10, .dy = 10};
-  test::fill_grid(*s, g, [](double x, double y) { return 10 - 0.001 * x + 0.002 * std::abs(y - 250); });
-  s->NBN = 0;
-  for (int j = 1; j <= ny && s->NBN < 10; j += ny / 10 + 1) {
-    ++s->NBN;
-    s->IFLUSSO_IN(s->NBN) = test::grid_node(g, 1, j);
-  }
-  s->NTF = 2;
-  for (int k = 1; k <= s->NBN; ++k) {
-    s->inflow_points(k) = 2;
-    s->TFLOW(k, 2) = 1e9;
-    s->FLOW(k, 1) = s->FLOW(k, 2) = 5.0;
-  }
-  test::prepare_study(*s, {.TMAX = 1e6, .DT = 10}, [&](int i) {
-    const double d = 10.8 - 0.001 * s->X(i) - s->Z(i);
-    return d > 0 ? d : 0.0;
-  });
-  return s;
-}
+// The table's floodplain, run far past its day so that no benchmark reaches its end.
+std::unique_ptr<ModelState> make_study(int nx, int ny) { return perf::make_floodplain(nx, ny, 1e6); }
 
 // Levels of the preconditioner's sweeps: row j can be solved once every row i < j that
 // holds column j is; rows of one level are independent.
