@@ -65,13 +65,16 @@ struct ModelState {
   int NTERM = 0;                        // stored matrix entries
   int NSTEP = 0, NREC = 0, KSTEP = 0;   // steps, target records, current step
   double TIME = 0;                      // simulated time (s)
-  int IREC = 1;                         // slot of the next output record
-  double HMAX = 0, QTOT = 0, QS = 0;    // largest depth (m), total inflow, section flux (m3/s)
-  double VIN = 0, VDIR = 0, DVOL = 0;   // mass-balance volumes of the step (m3)
-  double source_step = 0;               // volume entering by node sources in the step (m3)
-  double source_volume = 0;             // volume entered by node sources so far (m3)
-  int ICODE = 0;                        // state of the element in hand
-  double DHX = 0, DHY = 0;              // water-surface gradient of the element in hand
+  // Length of the step just made (s): DT, or a shorter one of an adaptive run. The drivers'
+  // actions see DT restored to the settings' step and this one as the step taken.
+  double step_taken = 0;
+  int IREC = 1;                        // slot of the next output record
+  double HMAX = 0, QTOT = 0, QS = 0;   // largest depth (m), total inflow, section flux (m3/s)
+  double VIN = 0, VDIR = 0, DVOL = 0;  // mass-balance volumes of the step (m3)
+  double source_step = 0;              // volume entering by node sources in the step (m3)
+  double source_volume = 0;            // volume entered by node sources so far (m3)
+  int ICODE = 0;                       // state of the element in hand
+  double DHX = 0, DHY = 0;             // water-surface gradient of the element in hand
 
   // Node arrays (LN; Z holds LN + LNZ).
   Array1<double> X, Y;        // coordinates (m)

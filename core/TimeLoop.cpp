@@ -1,8 +1,10 @@
 // The shared time loop.
 #include "TimeLoop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "FixedFormat.h"
 #include "Mesh.h"
@@ -125,14 +127,17 @@ void initial_state(ModelState& s, const std::string& settings_name) {
   s.QUIV2 = Array2<double>(s.QUIV2.data(), lead, s.cap.LE);
 }
 
-void step_start(ModelState& s, const LoopActions& act) {
+namespace {
+
+// Steps 1-4 and the sources of a step that ends at TIME.
+void start_at(ModelState& s, const LoopActions& act, double TIME) {
   const int NN = s.NN;
   // 1. largest depth at the start of the step
   s.HMAX = 0;
   for (int i = 1; i <= NN; ++i)
     if (s.HO(i) - s.Z(i) > s.HMAX) s.HMAX = s.HO(i) - s.Z(i);
   // 2. time
-  s.TIME = s.TIME + s.DT;
+  s.TIME = TIME;
   // 3. inflows
   for (int i = 1; i <= s.NBN; ++i)
     s.FLUSSO_IN(i) = hydrograph(s.TFLOW, s.FLOW, i, s.NTF, s.inflow_points(i), s.TIME);
@@ -144,18 +149,8 @@ void step_start(ModelState& s, const LoopActions& act) {
   if (act.sources) act.sources(s);
 }
 
-void step_solve(ModelState& s, LineSink& CON, LoopStats& stats) {
-  // 5. assembly and solution
-  int storage_solves = 0;
-  const int passes = SOLVE_STEP(s, CON, &storage_solves);
-  stats.storage_solves += storage_solves;
-  if (storage_solves > stats.max_storage_solves) stats.max_storage_solves = storage_solves;
-  stats.passes += passes;
-  if (passes > stats.max_passes) stats.max_passes = passes;
-}
-
-void step_balance(ModelState& s, LoopStats& stats) {
-  // 6. mass balance
+// The mass balance of the step; a failed one stops the run.
+void check_balance(ModelState& s, LoopStats& stats) {
   s.VDIR = 0;
   for (int i = 1; i <= s.NDIR; ++i) s.VDIR += s.RES(s.IDIR(i)) * s.DT;
   s.VIN = 0;
@@ -175,7 +170,37 @@ void step_balance(ModelState& s, LoopStats& stats) {
   if (!balanced)
     throw Stop(StopKind::MassBalance, Channel::Messages,
                list_line("BILANCIO DI MASSA NON SODDISFATTO"));
+}
 
+void node_maxima(ModelState& s) {
+  for (int i = 1; i <= s.NN; ++i)
+    if (s.HN(i) - s.Z(i) > s.HGT(i)) s.HGT(i) = s.HN(i) - s.Z(i);
+}
+
+void count_step(LoopStats& stats, double dt, double DT) {
+  if (stats.steps == 0 || dt < stats.shortest_step) stats.shortest_step = dt;
+  if (dt > stats.longest_step) stats.longest_step = dt;
+  if (dt < DT) stats.time_below_dt += dt;
+  ++stats.steps;
+}
+
+}  // namespace
+
+void step_start(ModelState& s, const LoopActions& act) { start_at(s, act, s.TIME + s.DT); }
+
+void step_solve(ModelState& s, LineSink& CON, LoopStats& stats) {
+  // 5. assembly and solution
+  int storage_solves = 0;
+  const int passes = SOLVE_STEP(s, CON, &storage_solves);
+  stats.storage_solves += storage_solves;
+  if (storage_solves > stats.max_storage_solves) stats.max_storage_solves = storage_solves;
+  stats.passes += passes;
+  if (passes > stats.max_passes) stats.max_passes = passes;
+}
+
+void step_balance(ModelState& s, LoopStats& stats) {
+  // 6. mass balance
+  check_balance(s, stats);
   if (front_held_back(s, stats.front_free_dt)) ++stats.front_held_steps;
 }
 
@@ -213,8 +238,7 @@ void step_records(ModelState& s) {
     s.IREC = s.IREC + 1;
   }
   // 12. node maxima
-  for (int i = 1; i <= NN; ++i)
-    if (s.HN(i) - s.Z(i) > s.HGT(i)) s.HGT(i) = s.HN(i) - s.Z(i);
+  node_maxima(s);
 }
 
 void step_end(ModelState& s) {
@@ -227,6 +251,8 @@ void time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& 
   step_start(s, act);
   step_solve(s, CON, stats);
   step_balance(s, stats);
+  s.step_taken = s.DT;
+  count_step(stats, s.DT, s.DT);
   step_records(s);
   // 13. the driver's action
   if (act.per_step) act.per_step(s);
@@ -284,28 +310,147 @@ bool front_held_back(const ModelState& s, double& FREE_DT) {
   return held;
 }
 
-std::string front_warning(const LoopStats& stats, int NSTEP) {
+std::string front_warning(const LoopStats& stats, int NSTEP, const std::string& hint, double DT) {
   if (stats.front_held_steps == 0) return {};
   // the free step rounded down: whole seconds, or two significant digits below 1 s
-  double dt = stats.front_free_dt;
-  if (dt >= 1) {
-    dt = std::floor(dt);
-  } else if (dt > 0) {
-    const double unit = std::pow(10.0, std::floor(std::log10(dt)) - 1);
-    dt = std::floor(dt / unit) * unit;
-  }
+  auto rounded = [](double dt) {
+    if (dt >= 1) return std::floor(dt);
+    if (dt > 0) {
+      const double unit = std::pow(10.0, std::floor(std::log10(dt)) - 1);
+      return std::floor(dt / unit) * unit;
+    }
+    return dt;
+  };
   std::string text = "Warning: the wet front was held back by the time step in ";
   put_item(text, stats.front_held_steps);
   text += " of ";
-  put_item(text, NSTEP);
-  text += " steps; a step of ";
-  put_item(text, dt);
-  text += " s or less would let it move freely.";
+  if (stats.adaptive) {
+    put_item(text, stats.steps);
+    text += " steps, even at the smallest step of ";
+    put_item(text, std::ldexp(DT, -stats.smallest_level));
+    text += " s; a step of ";
+  } else {
+    put_item(text, NSTEP);
+    text += " steps; a step of ";
+  }
+  put_item(text, rounded(stats.front_free_dt));
+  text += " s or less would let it move freely";
+  text += hint.empty() ? "." : "; " + hint + ".";
   return text;
 }
 
+int smallest_step_level(double DT, double dt_min) {
+  if (!(dt_min > 0)) return 6;
+  int k = 0;
+  while (k < 30 && std::ldexp(DT, -(k + 1)) >= dt_min) ++k;
+  return k;
+}
+
+namespace {
+
+// The state a step overwrites that the next try of it starts from.
+struct StepMark {
+  std::vector<double> PO, QO, DHDT;
+  double source_volume = 0;
+  void take(const ModelState& s) {
+    PO.assign(&s.PO(1), &s.PO(1) + s.NE);
+    QO.assign(&s.QO(1), &s.QO(1) + s.NE);
+    DHDT.assign(&s.DHDT(1), &s.DHDT(1) + s.NN);
+    source_volume = s.source_volume;
+  }
+  void give(ModelState& s) const {
+    std::copy(PO.begin(), PO.end(), &s.PO(1));
+    std::copy(QO.begin(), QO.end(), &s.QO(1));
+    std::copy(DHDT.begin(), DHDT.end(), &s.DHDT(1));
+    s.source_volume = source_volume;
+  }
+};
+
+struct StepControl {
+  int level = 0;  // the step is DT / 2^level
+  int free = 0;   // steps made since the last that held the front back or changed the step
+  StepMark mark;
+};
+
+// Step KSTEP of the settings in the steps of an adaptive run.
+void adaptive_time_step(ModelState& s, LineSink& CON, const LoopActions& act, LoopStats& stats,
+                        StepControl& c) {
+  if (act.before_step) act.before_step(s);
+  const double DT = s.DT, t0 = s.TIME;
+  const int top = stats.smallest_level;
+  const long long whole = 1LL << top;
+  const double unit = std::ldexp(DT, -top);
+  long long made = 0;  // the part of DT made, in units of DT / 2^top
+  try {
+    while (made < whole) {
+      const long long size = 1LL << (top - c.level);
+      const double dt = std::ldexp(DT, -c.level);
+      const bool last = made + size == whole;
+      const bool may_retry = c.level < top;
+      if (may_retry) {
+        c.mark.take(s);
+        if (act.mark_sources) act.mark_sources();
+      }
+      s.DT = dt;
+      // the last step ends where the fixed run's step ends
+      start_at(s, act, last ? t0 + DT : t0 + unit * static_cast<double>(made + size));
+      step_solve(s, CON, stats);
+      check_balance(s, stats);
+      double free_dt = std::numeric_limits<double>::infinity();
+      const bool held = front_held_back(s, free_dt);
+      if (held && may_retry) {
+        c.mark.give(s);
+        if (act.rewind_sources) act.rewind_sources();
+        ++stats.rejected_steps;
+        int next = c.level + 1;
+        while (next < top && std::ldexp(DT, -next) > free_dt) ++next;
+        c.level = next;
+        c.free = 0;
+        continue;
+      }
+      if (held) {
+        ++stats.front_held_steps;
+        if (free_dt < stats.front_free_dt) stats.front_free_dt = free_dt;
+        c.free = 0;
+      } else {
+        ++c.free;
+      }
+      s.step_taken = dt;
+      count_step(stats, dt, DT);
+      made += size;
+      if (last) {
+        s.DT = DT;
+        step_records(s);
+        if (act.per_step) act.per_step(s);
+      } else {
+        node_maxima(s);
+        if (act.sub_step) act.sub_step(s);
+      }
+      step_end(s);
+      // a longer step starts where it would have started
+      if (c.free >= act.adaptive.grow_after && c.level > 0 && made % (2 * size) == 0) {
+        --c.level;
+        c.free = 0;
+      }
+    }
+  } catch (...) {
+    s.DT = DT;
+    throw;
+  }
+  s.DT = DT;
+}
+
+}  // namespace
+
 LoopStats TIME_LOOP(ModelState& s, LineSink& CON, const LoopActions& act) {
   LoopStats stats;
+  if (act.adaptive.on) {
+    stats.adaptive = true;
+    stats.smallest_level = smallest_step_level(s.DT, act.adaptive.dt_min);
+    StepControl c;
+    for (s.KSTEP = 1; s.KSTEP <= s.NSTEP; ++s.KSTEP) adaptive_time_step(s, CON, act, stats, c);
+    return stats;
+  }
   for (s.KSTEP = 1; s.KSTEP <= s.NSTEP; ++s.KSTEP) time_step(s, CON, act, stats);
   return stats;
 }

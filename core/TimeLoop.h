@@ -50,11 +50,35 @@ void output_interval(ModelState& s, const std::string& settings_name);
 // does not fit.
 void initial_state(ModelState& s, const std::string& settings_name);
 
+// The adaptive step of a run: DT is the largest step. A step that held the wet front
+// back is made again with half the step, or at once with the step that would have let
+// the front move freely, down to the smallest step DT / 2^k not below DT_MIN; after
+// GROW_AFTER steps in which the front moved freely the step doubles, never beyond DT.
+// The steps are DT / 2^k and part each step of the settings exactly, so that every step
+// of the settings, and every record, ends at the time it ends at in a fixed run.
+struct AdaptiveStep {
+  bool on = false;
+  double dt_min = 0;  // s; 0 or more than DT: DT / 64
+  int grow_after = 4;
+};
+
+// Exponent k of the smallest step DT / 2^k of an adaptive run (0 to 30).
+int smallest_step_level(double DT, double dt_min);
+
 struct LoopActions {
   std::function<void(ModelState&)> before_step;  // at the start of step KSTEP
-  std::function<void(ModelState&)> per_step;     // the driver's action after the records
-  // Fills s.node_source for step KSTEP (TIME is its end, HO its start levels); optional.
+  // The driver's action after the records, at the end of step KSTEP (DT the settings'
+  // step, step_taken the last step made).
+  std::function<void(ModelState&)> per_step;
+  // Fills s.node_source for the step that ends at TIME (DT long, HO its start levels);
+  // optional.
   std::function<void(ModelState&)> sources;
+  // An adaptive run: the steps, the driver's action after each step that ends inside a
+  // step of the settings (DT and step_taken the step made, TIME its end), and the marks
+  // of the state of the sources before a step that may be taken back, and its return.
+  AdaptiveStep adaptive;
+  std::function<void(ModelState&)> sub_step;
+  std::function<void()> mark_sources, rewind_sources;
 };
 
 struct LoopStats {
@@ -66,6 +90,12 @@ struct LoopStats {
   int front_held_steps = 0;  // steps in which the step held the wet front back
   double front_free_dt =
       std::numeric_limits<double>::infinity();  // largest step that would not (s)
+  // The steps made: their number, those made again with a shorter step, the shortest and
+  // longest, and the simulated time (s) spent in steps shorter than DT.
+  long long steps = 0, rejected_steps = 0;
+  double shortest_step = 0, longest_step = 0, time_below_dt = 0;
+  bool adaptive = false;
+  int smallest_level = 0;  // an adaptive run's smallest step: DT / 2^smallest_level
 };
 
 // The wet front moves at most one triangle per step: a triangle that is dry at the start
@@ -80,8 +110,10 @@ bool front_held_back(const ModelState& s, double& FREE_DT);
 
 // The end-of-run warning of a run whose front was held back, or an empty text:
 // "Warning: the wet front was held back by the time step in 812 of 8640 steps; a step of
-// 4 s or less would let it move freely."
-std::string front_warning(const LoopStats& stats, int NSTEP);
+// 4 s or less would let it move freely." A HINT ends the sentence ("...freely; HINT.").
+// An adaptive run's warning counts the steps held back at its smallest step, DT / 2^k.
+std::string front_warning(const LoopStats& stats, int NSTEP, const std::string& hint = {},
+                          double DT = 0);
 
 // One step KSTEP (1..NSTEP) of the loop: before_step, then the phases below in their
 // order with the driver's per_step before step_end. A failed mass balance stops the run.
@@ -100,7 +132,7 @@ void step_records(ModelState& s);
 // Step 14: the new levels become the old.
 void step_end(ModelState& s);
 
-// Steps 1..NSTEP.
+// Steps 1..NSTEP, each in the steps of ACT.adaptive when it is on.
 LoopStats TIME_LOOP(ModelState& s, LineSink& CON, const LoopActions& act);
 
 }  // namespace tarn

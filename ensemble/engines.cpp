@@ -35,15 +35,19 @@ int exit_status(int w) {
   return WIFEXITED(w) ? WEXITSTATUS(w) : WIFSIGNALED(w) ? 128 + WTERMSIG(w) : 1;
 }
 
-// Starts `tarn run --quiet` in the member's folder, output to run.log.
+// Starts `tarn run --quiet` with the member's run options in its folder, output to run.log.
 pid_t start_member(const Ensemble& e, size_t k, const std::string& tarn) {
   const std::string dir = e.member_dir(k);
   std::error_code ec;
   fs::remove(dir + "/" + STATUS_FILE, ec);
   const std::string log = dir + "/run.log";
-  std::string prog = tarn;
-  std::string a1 = "run", a2 = "--quiet";
-  char* argv[] = {prog.data(), a1.data(), a2.data(), nullptr};
+  std::vector<std::string> args = {tarn, "run", "--quiet"};
+  std::ifstream options(dir + "/" + RUN_OPTIONS_FILE);
+  for (std::string a; std::getline(options, a);)
+    if (!a.empty()) args.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
@@ -54,7 +58,7 @@ pid_t start_member(const Ensemble& e, size_t k, const std::string& tarn) {
     if (in >= 0) dup2(in, 0);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
-    execv(argv[0], argv);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   if (pid < 0)

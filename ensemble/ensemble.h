@@ -12,6 +12,10 @@
 
 namespace tarn::ensemble {
 
+// A member's options of `tarn run` beyond --quiet, one argument a line (from its row of
+// the scenario table); absent when it has none.
+inline constexpr const char* RUN_OPTIONS_FILE = "run-options.txt";
+
 struct Ensemble {
   std::string dir;                   // absolute
   std::vector<std::string> members;  // names, which are also the folder names
@@ -37,7 +41,8 @@ Status read_status(const std::string& member_dir);
 // Ended normally, every result file is there, and its inputs have not changed since.
 bool done(const std::string& member_dir);
 
-// Runs member K (0-based) with `TARN run --quiet` in its folder, its output in run.log,
+// Runs member K (0-based) with `TARN run --quiet` and its run options in its folder, its
+// output in run.log,
 // and writes its status file; returns the exit status.
 int run_member(const Ensemble& e, size_t k, const std::string& tarn);
 

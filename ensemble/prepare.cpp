@@ -55,6 +55,9 @@ StudyInputs member_inputs(const StudyInputs& base, const scenario::Table& t,
       case scenario::Kind::Duration:
         s.settings.duration = c.value;
         break;
+      case scenario::Kind::Adaptive:
+      case scenario::Kind::StepMin:
+        break;  // options of the member's run (run-options.txt)
     }
   }
   return s;
@@ -99,6 +102,11 @@ Ensemble prepare(const std::string& base, const std::string& table_path, const s
       const fs::path dir = part / table.members[k].name;
       fs::create_directory(dir);
       write_study_inputs(dir.string(), members[k]);
+      const std::string options = scenario::run_options(table.members[k]);
+      if (!options.empty()) {
+        const std::string file = (dir / RUN_OPTIONS_FILE).string();
+        write_atomically(file, options, file);
+      }
       list += table.members[k].name + "\n";
     }
     fs::create_directory(part / "logs");

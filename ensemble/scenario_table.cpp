@@ -25,6 +25,8 @@ bool column_kind(const std::string& name, Kind& kind, int& index) {
   index = 0;
   if (name == "DT") return kind = Kind::Step, true;
   if (name == "duration") return kind = Kind::Duration, true;
+  if (name == "adaptive") return kind = Kind::Adaptive, true;
+  if (name == "dt_min") return kind = Kind::StepMin, true;
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return false;
   const std::string stem = name.substr(0, dot);
@@ -53,9 +55,21 @@ bool plain_name(const std::string& s) {
   return true;
 }
 
-const char* const EXPECTED_COLUMNS = "member (first), man.N, inflow.G, stage.G, DT or duration";
+const char* const EXPECTED_COLUMNS =
+    "member (first), man.N, inflow.G, stage.G, DT, duration, adaptive or dt_min";
 
 }  // namespace
+
+std::string run_options(const Member& m) {
+  bool adaptive = false;
+  std::string dt_min;
+  for (const Change& c : m.changes) {
+    if (c.kind == Kind::Adaptive) adaptive = c.value == 1;
+    if (c.kind == Kind::StepMin) dt_min = num::shortest(c.value);
+  }
+  if (!dt_min.empty()) return "--adaptive-step\n--dt-min\n" + dt_min + "\n";
+  return adaptive ? "--adaptive-step\n" : "";
+}
 
 std::string default_name(int k, int count) {
   const int width = count > 999 ? static_cast<int>(std::to_string(count).size()) : 3;
@@ -158,6 +172,13 @@ Table parse_table(const std::string& text, const std::string& path) {
         case Kind::Duration:
           if (!(*v > 0))
             bad(path, row_line, where + "duration " + c[k] + ": expected a value above 0 s");
+          break;
+        case Kind::Adaptive:
+          if (*v != 0 && *v != 1) bad(path, row_line, where + "expected 0 or 1, found " + c[k]);
+          break;
+        case Kind::StepMin:
+          if (!(*v > 0))
+            bad(path, row_line, where + "smallest step " + c[k] + ": expected a value above 0 s");
           break;
         case Kind::StageOffset:
           break;

@@ -3,7 +3,9 @@
 // `member` (optional, first: the member's name and folder), `man.N` (roughness
 // coefficient of class N), `inflow.G` (factor on the discharges of inflow group G),
 // `stage.G` (metres added to the imposed depths of stage group G), `DT` (time step, s),
-// `duration` (s). An empty cell keeps the study's value. Blank lines and lines starting
+// `duration` (s), `adaptive` (1: the member runs with an adaptive step, 0: with the fixed
+// one), `dt_min` (the adaptive step's smallest step, s; sets `adaptive`). An empty cell
+// keeps the study's value. Blank lines and lines starting
 // with # are skipped.
 #pragma once
 
@@ -12,12 +14,12 @@
 
 namespace tarn::scenario {
 
-enum class Kind { Manning, InflowScale, StageOffset, Step, Duration };
+enum class Kind { Manning, InflowScale, StageOffset, Step, Duration, Adaptive, StepMin };
 
 // One value of a member.
 struct Change {
   Kind kind;
-  int index = 0;  // class or group (1-based); 0 for DT and duration
+  int index = 0;  // class or group (1-based); 0 for the others
   double value = 0;
   std::string column;  // the header name, for messages
 };
@@ -36,8 +38,8 @@ struct Table {
 };
 
 // Reads and checks the table: known columns, numbers in every non-empty cell, positive
-// roughness, step and duration, a factor of 0 or more, member names that are plain
-// folder names, each once. A Stop names the file, the line and the column.
+// roughness, step, duration and smallest step, a factor of 0 or more, adaptive 0 or 1, member names
+// that are plain folder names, each once. A Stop names the file, the line and the column.
 Table read_table(const std::string& path);
 Table parse_table(const std::string& text, const std::string& path);
 
@@ -47,6 +49,10 @@ struct StudyShape {
 };
 // Refuses a column naming a class or group the study lacks (the header line named).
 void check_against(const Table& t, const StudyShape& study, const std::string& study_name);
+
+// The options of `tarn run` that a member's changes ask for (the adaptive step), one
+// argument a line: the text of the member folder's run-options.txt, empty for none.
+std::string run_options(const Member& m);
 
 // The default name of the k-th member (1-based) of N: m001, m002 ... (wider past 999).
 std::string default_name(int k, int count);

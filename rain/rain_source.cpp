@@ -184,6 +184,27 @@ void RainSource::fill(ModelState& s) {
   }
 }
 
+void RainSource::mark() {
+  marked_.started = started_;
+  marked_.state = state_;
+  marked_.rain = rain_;
+  marked_.lost = lost_;
+  marked_.rain_volume = rain_volume_;
+  marked_.loss_volume = loss_volume_;
+}
+
+void RainSource::rewind() {
+  if (!marked_.started) {  // nothing counted before the mark: start() sets it all anew
+    started_ = false;
+    return;
+  }
+  state_ = marked_.state;
+  rain_ = marked_.rain;
+  lost_ = marked_.lost;
+  rain_volume_ = marked_.rain_volume;
+  loss_volume_ = marked_.loss_volume;
+}
+
 namespace {
 std::vector<double> per_area_mm(const ModelState& s, const std::vector<double>& volume) {
   std::vector<double> area(static_cast<size_t>(s.NN), 0.0), mm(static_cast<size_t>(s.NN), 0.0);

@@ -49,6 +49,11 @@ class RainSource {
   // Sets s.node_source for the step that ends at s.TIME, from the levels HO.
   void fill(ModelState& s);
 
+  // Keeps the state of the rain and the losses before a step that may be made again, and
+  // goes back to it.
+  void mark();
+  void rewind();
+
   double rain_volume() const { return rain_volume_; }  // m3 fallen so far
   double loss_volume() const { return loss_volume_; }  // m3 lost so far
   // Cumulative rain and losses of each node over its lumped area (nodes) mm.
@@ -66,6 +71,11 @@ class RainSource {
   std::vector<double> step_depth_;   // (columns) m
   std::vector<double> rain_, lost_;  // (NN) m3 so far
   double rain_volume_ = 0, loss_volume_ = 0;
+  struct Marked {
+    bool started = false;
+    std::vector<double> state, rain, lost;
+    double rain_volume = 0, loss_volume = 0;
+  } marked_;
 };
 
 // The column of every triangle from the zone names of the triangles, or a Stop naming the rain file

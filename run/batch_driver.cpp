@@ -85,6 +85,27 @@ void check_report_target(const std::string& REPORT, bool name_streams) {
   if (err != 0) cannot_open_report(REPORT, name_streams, err);
 }
 
+std::string steps_line(const LoopStats& stats, double DT, double TMAX_RUN) {
+  std::string text;
+  put_item(text, stats.steps);
+  text += " (";
+  put_item(text, stats.rejected_steps);
+  text += " made again shorter), shortest ";
+  put_item(text, stats.shortest_step);
+  text += " s, longest ";
+  put_item(text, stats.longest_step);
+  text += " s, mean ";
+  put_item(text, stats.steps > 0
+                     ? std::round(TMAX_RUN / static_cast<double>(stats.steps) * 1000) / 1000
+                     : 0.0);
+  text += " s; ";
+  put_item(text, TMAX_RUN > 0 ? std::round(stats.time_below_dt / TMAX_RUN * 1000) / 10 : 0.0);
+  text += " % of the time below ";
+  put_item(text, DT);
+  text += " s";
+  return text;
+}
+
 BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
                    const std::string& RUNFILE, const RunHooks& hooks) {
   BatchRun run;
@@ -140,6 +161,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
     run.NSTEP = m.NSTEP;
     run.NN = m.NN;
     run.NE = m.NE;
+    run.DT = m.DT;
 
     // the loop, with the progress line and the per-triangle statistics
     TeeSink progress_both(console, report);
@@ -158,11 +180,9 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
         progress.line(progress_line);
       }
     };
-    act.per_step = [&](ModelState& x) {
-      if (x.KSTEP % x.NOUT == 0)
-        for (int e = 1; e <= x.NE; ++e)
-          if (x.VEC(e) > st.VMAX(e)) st.VMAX(e) = x.VEC(e);
-      const double t = x.KSTEP * x.DT;
+    const double DT = m.DT;
+    // the statistics of the triangles after a step that ends at T
+    auto wet_times = [&](ModelState& x, double t) {
       for (int e = 1; e <= x.NE; ++e) {
         st.HV(e) = std::sqrt(x.PO(e) * x.PO(e) + x.QO(e) * x.QO(e));
         if (st.HV(e) > st.HVMAX(e)) st.HVMAX(e) = st.HV(e);
@@ -177,7 +197,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
             V += (x.HN(n) - x.Z(n)) * x.AREA(e) / 3;
         }
         if (V >= x.AREA(e) * x.HSOGLIA) {
-          st.TINOND(e) += x.DT;
+          st.TINOND(e) += x.step_taken;
           if (st.IBAGN(e) == 0) {
             st.TPRIMO(e) = t;
             st.IBAGN(e) = 1;
@@ -185,8 +205,25 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
           st.TULTIMO(e) = t;
         }
       }
+    };
+    act.per_step = [&](ModelState& x) {
+      if (x.KSTEP % x.NOUT == 0)
+        for (int e = 1; e <= x.NE; ++e)
+          if (x.VEC(e) > st.VMAX(e)) st.VMAX(e) = x.VEC(e);
+      wet_times(x, x.KSTEP * DT);
       if (observer) observer->stepped(x, st);
     };
+    act.sub_step = [&](ModelState& x) {
+      wet_times(x, x.TIME);
+      if (observer) observer->sub_stepped(x);
+    };
+    act.adaptive = hooks.adaptive;
+    act.mark_sources = hooks.mark_sources;
+    act.rewind_sources = hooks.rewind_sources;
+    if (hooks.adaptive.on && m.scheme == Scheme::Classic)
+      throw Stop(StopKind::Input, Channel::Messages,
+                 " the classic scheme keeps the fixed step of its settings: an adaptive step "
+                 "needs the default scheme");
     act.sources = hooks.sources;
     if (observer) observer->started(m);
     run.stats = TIME_LOOP(m, console, act);
@@ -198,6 +235,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
     write_results(m, st, streams);
     check_interrupt();
     streams.commit_results();
+    if (run.stats.adaptive) report.line(" Steps: " + steps_line(run.stats, m.DT, m.NSTEP * m.DT));
     report.line(time_stamp_line("Calculation end   :", end));
     report.line("");
     if (st.status == 1.0) report.line(list_line("No simulation errors reported"));
@@ -207,7 +245,7 @@ BatchRun run_batch(std::FILE* out, std::FILE* err, const Capacities& caps,
     } else if (std::fflush(report_file.get()) != 0 || std::ferror(report_file.get())) {
       throw Stop(StopKind::Io, Channel::Messages, " cannot write the run report " + F[11]);
     }
-    error_line(front_warning(run.stats, m.NSTEP));
+    error_line(front_warning(run.stats, m.NSTEP, hooks.front_hint, m.DT));
     if (observer) observer->finished(m, st);
     error_line(hooks.lines.normal_end);
     run.status = EXIT_NORMAL;

@@ -18,6 +18,7 @@ struct BatchRun {
   int status = EXIT_NORMAL;
   LoopStats stats;
   int NSTEP = 0, NN = 0, NE = 0;
+  double DT = 0;  // the settings' step
 };
 
 // What a caller adds to a run. Every hook is optional; a run without any is tarnrun's.
@@ -29,6 +30,9 @@ class RunObserver {
   // After every step, once its statistics are updated; at an output step the record is
   // stored as record IREC - 1.
   virtual void stepped(const ModelState&, const BatchStats&) {}
+  // After every step of an adaptive run that ends inside a step of the settings (DT and
+  // step_taken the step made, TIME its end).
+  virtual void sub_stepped(const ModelState&) {}
   // After the result files and the run report are in place. A Stop thrown here ends the
   // run with its status (the result files stay).
   virtual void finished(const ModelState&, const BatchStats&) {}
@@ -62,7 +66,18 @@ struct RunHooks {
   std::function<void(ModelState&)> sources;
   // The scheme of the run; without it, TARN_SCHEME's.
   std::optional<Scheme> scheme;
+  // An adaptive step (default scheme only), and the marks of the sources' state before a
+  // step that may be made again (see LoopActions).
+  AdaptiveStep adaptive;
+  std::function<void()> mark_sources, rewind_sources;
+  // Ends the held-front warning ("...freely; HINT.").
+  std::string front_hint;
 };
+
+// The steps of an adaptive run as one line of the run report and the summary:
+// "812 (203 made again shorter), shortest 0.3125 s, longest 20 s, mean 4.433 s;
+// 61.2 % of the time below 20 s".
+std::string steps_line(const LoopStats& stats, double DT, double TMAX_RUN);
 
 // Stops as the run would when its report REPORT cannot be written: a folder, a file or a
 // folder without write permission (" cannot open the run report REPORT (stream 1): why",

@@ -18,6 +18,9 @@ class ObserverList : public RunObserver {
   void stepped(const ModelState& s, const BatchStats& b) override {
     for (RunObserver* o : list_) o->stepped(s, b);
   }
+  void sub_stepped(const ModelState& s) override {
+    for (RunObserver* o : list_) o->sub_stepped(s);
+  }
   void finished(const ModelState& s, const BatchStats& b) override {
     for (RunObserver* o : list_) o->finished(s, b);
   }

@@ -16,14 +16,18 @@ void SummaryObserver::started(const ModelState& s) {
 }
 
 void SummaryObserver::stepped(const ModelState& s, const BatchStats&) {
-  // the volumes of the step just balanced
+  add_volumes(s);
+  sum_.steps = s.KSTEP;
+}
+
+// the volumes of the step just balanced
+void SummaryObserver::add_volumes(const ModelState& s) {
   sum_.volume_in += s.VIN;
   sum_.volume_exchanged += s.VDIR;
   sum_.volume_stored += s.DVOL;
   sum_.source_volume += s.source_step;
   const double imbalance = std::fabs(s.VDIR + entering_volume(s) - s.DVOL);
   if (imbalance > sum_.max_imbalance) sum_.max_imbalance = imbalance;
-  sum_.steps = s.KSTEP;
 }
 
 void SummaryObserver::finished(const ModelState& s, const BatchStats& b) {
@@ -57,6 +61,7 @@ std::vector<std::string> summary_lines(const RunSummary& s) {
   const double rate = s.seconds > 0 ? s.steps / s.seconds : 0;
   out.push_back("Run time:          " + fixed(s.seconds, 2) + " s, " + num::integer(s.steps) +
                 " steps, " + fixed(rate, 1) + " steps/s");
+  if (!s.steps_made.empty()) out.push_back(s.steps_made);
   out.push_back("Peak inflow:       " + fixed(s.peak_inflow, 3) + " m3/s at " +
                 fixed(s.peak_inflow_time, 0) + " s");
   out.push_back("Peak section Q:    " + fixed(s.peak_section, 3) + " m3/s at " +

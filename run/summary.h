@@ -12,7 +12,8 @@ namespace tarn {
 
 struct RunSummary {
   double seconds = 0;  // wall-clock run time (s)
-  int steps = 0;
+  long long steps = 0;
+  std::string steps_made;                          // an adaptive run's steps (steps_line)
   double peak_inflow = 0, peak_inflow_time = 0;    // largest recorded total inflow (m3/s, s)
   double peak_section = 0, peak_section_time = 0;  // largest recorded |section discharge|
   double max_depth = 0;                            // largest node depth of the run (m)
@@ -37,6 +38,7 @@ class SummaryObserver : public RunObserver {
  public:
   void started(const ModelState& s) override;
   void stepped(const ModelState& s, const BatchStats& b) override;
+  void sub_stepped(const ModelState& s) override { add_volumes(s); }
   void finished(const ModelState& s, const BatchStats& b) override;
   const RunSummary& summary() const { return sum_; }
   // The rain and losses of a run with rain (m3).
@@ -45,8 +47,14 @@ class SummaryObserver : public RunObserver {
     sum_.rain_volume = rain_volume;
     sum_.loss_volume = loss_volume;
   }
+  // The steps of an adaptive run.
+  void set_steps(long long steps, const std::string& line) {
+    sum_.steps = steps;
+    sum_.steps_made = line;
+  }
 
  private:
+  void add_volumes(const ModelState& s);
   RunSummary sum_;
   std::chrono::steady_clock::time_point start_;
 };

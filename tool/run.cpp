@@ -36,6 +36,8 @@ struct RunOptions {
   bool ascii = false, quiet = false;
   std::string rain, rain_zones, losses, rain_variable;
   std::string scheme;  // empty: TARN_SCHEME's
+  bool adaptive = false;
+  double dt_min = 0;  // 0: DT / 64
 };
 
 std::string absolute(const std::string& p) {
@@ -102,6 +104,9 @@ std::unique_ptr<RainSource> rain_of(const RunOptions& o) {
 
 int run_study(const RunOptions& o) {
   take_signals();  // the run stops at the next step and replaces nothing
+  if (o.dt_min != 0 && !o.adaptive)
+    throw Stop(StopKind::Input, Channel::Messages,
+               " --dt-min is the smallest step of --adaptive-step: give both");
   if (!o.start.empty() && o.ugrid.empty())
     throw Stop(StopKind::Input, Channel::Messages,
                " --start dates the times of the UGRID file: it needs --ugrid FILE");
@@ -160,10 +165,21 @@ int run_study(const RunOptions& o) {
   hooks.whole_report = true;  // Ctrl-C leaves the earlier report
   if (rain) hooks.sources = [&rain](ModelState& s) { rain->fill(s); };
   if (!o.scheme.empty()) hooks.scheme = scheme_from(o.scheme.c_str(), "--scheme");
+  hooks.adaptive.on = o.adaptive;
+  hooks.adaptive.dt_min = o.dt_min;
+  if (rain && o.adaptive) {
+    hooks.mark_sources = [&rain] { rain->mark(); };
+    hooks.rewind_sources = [&rain] { rain->rewind(); };
+  }
+  hooks.front_hint = o.adaptive ? "lower --dt-min to let it"
+                                : "run with --adaptive-step to let the step follow the front";
   // capacities sized to the study: no limit but memory
   const Capacities caps = fit_capacities(Capacities::batch());
   const BatchRun run = run_batch(stdout, stderr, caps, "mymodel.run", hooks);
   if (rain) summary.set_rain(rain->rain_volume(), rain->loss_volume());
+  if (run.stats.adaptive)
+    summary.set_steps(run.stats.steps,
+                      "Adaptive step:     " + steps_line(run.stats, run.DT, run.NSTEP * run.DT));
   if (run.status == EXIT_NORMAL) results::write_fingerprint(".", extra);
   if (run.status == EXIT_NORMAL && !o.quiet)
     for (const std::string& l : summary_lines(summary.summary())) progress.line(l);
@@ -199,6 +215,12 @@ void add_run(CLI::App& app, int& status) {
          "default, or classic: the original arithmetic digit for digit, to re-run an archived "
          "study (default: TARN_SCHEME, else default)")
       ->check(CLI::IsMember({"default", "classic"}));
+  cmd->add_flag("--adaptive-step", o->adaptive,
+                "let the step follow the wet front: the settings' DT becomes the largest step, a "
+                "step that held the front back is made again with half the step (default scheme)");
+  cmd->add_option("--dt-min", o->dt_min,
+                  "smallest step of --adaptive-step, s (default: DT / 64); the steps are DT / 2^k")
+      ->check(CLI::PositiveNumber);
   cmd->footer(
       "Exit status: 0 normal end, 1 stopped (a bad command line, bad input, a capacity),\n"
       "2 mass balance failed, 3 a result could not be written, 128+n interrupted by signal n\n"

@@ -210,6 +210,19 @@ TEST(EnsemblePrepare, MembersCarryTheirRowAndNothingElse) {
   EXPECT_EQ(entries, 1);  // ens only
 }
 
+// The adaptive step is an option of a member's run, set by its row.
+TEST(EnsembleRun, AdaptiveStepPerMember) {
+  ScratchDir d;
+  d.write("steps.csv", "member,adaptive,dt_min\nfixed,0,\nfollow,,0.5\n");
+  ASSERT_EQ(tarn_cmd(d, "ensemble prepare '" + kRegression + "' steps.csv steps").status, 0);
+  EXPECT_FALSE(fs::exists(d.file("steps/fixed/run-options.txt")));
+  EXPECT_EQ(d.read("steps/follow/run-options.txt"), "--adaptive-step\n--dt-min\n0.5\n");
+  const Outcome r = tarn_cmd(d, "ensemble run steps --engine local");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(d.read("steps/fixed/report.txt").find(" Steps: "), std::string::npos);
+  EXPECT_NE(d.read("steps/follow/report.txt").find(" Steps: "), std::string::npos);
+}
+
 // One job array on the one-node cluster: the failed member named, the others' results as
 // their parameters say, the base member's as a run of the base study.
 TEST(EnsembleRun, SlurmArray) {

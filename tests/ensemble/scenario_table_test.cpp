@@ -33,6 +33,13 @@ TEST(ScenarioTable, ReadsRowsEmptyCellsAndDefaultNames) {
   EXPECT_EQ(t.members[1].changes[0].value, 5.0);
   EXPECT_EQ(scenario::default_name(7, 1500), "m0007");
 
+  // the adaptive step is an option of the member's run, one argument a line
+  const scenario::Table steps =
+      scenario::parse_table("adaptive,dt_min\n1,\n0,\n,0.25\n,\n", "a.csv");
+  const char* const options[] = {"--adaptive-step\n", "", "--adaptive-step\n--dt-min\n0.25\n", ""};
+  for (size_t k = 0; k < 4; ++k)
+    EXPECT_EQ(scenario::run_options(steps.members[k]), options[k]) << k;
+
   const scenario::Table named = scenario::parse_table("member,man.1\nlow,0.03\n,0.04\n", "n.csv");
   EXPECT_EQ(named.members[0].name, "low");
   EXPECT_EQ(named.members[1].name, "m002");
@@ -45,7 +52,7 @@ TEST(ScenarioTable, RefusesWithLineAndColumn) {
   } cases[] = {
       {"man.1,rain.1\n0.03,1\n",
        " t.csv, line 1: column 2: unknown column \"rain.1\": expected member (first), man.N, "
-       "inflow.G, stage.G, DT or duration"},
+       "inflow.G, stage.G, DT, duration, adaptive or dt_min"},
       {"man.0\n0.03\n", " t.csv, line 1: column 1: unknown column \"man.0\""},
       {"man.1,member\n0.03,a\n", " t.csv, line 1: column 2: the member column must come first"},
       {"man.1,man.1\n0.03,0.04\n", " t.csv, line 1: column 2: column \"man.1\" appears twice"},
@@ -56,6 +63,9 @@ TEST(ScenarioTable, RefusesWithLineAndColumn) {
       {"inflow.1\n-2\n", " t.csv, line 2: column inflow.1: inflow factor -2: expected 0 or more"},
       {"DT\n0\n", " t.csv, line 2: column DT: time step 0: expected a value above 0 s"},
       {"duration\nnan\n", " t.csv, line 2: column duration: expected a number, found \"nan\""},
+      {"adaptive\n2\n", " t.csv, line 2: column adaptive: expected 0 or 1, found 2"},
+      {"dt_min\n-1\n",
+       " t.csv, line 2: column dt_min: smallest step -1: expected a value above 0 s"},
       {"man.1\n0,03\n", " t.csv, line 2: expected 1 cells (0 commas), as in the header, found 2"},
       {"member,man.1\n../up,0.03\n",
        " t.csv, line 2: column member: \"../up\" is not a plain folder name"},

@@ -93,14 +93,15 @@ struct ChannelStudy {
             "depths.out", "maxdepth.out",   "discharge.out", "velocity.out",
             "hvmax.out",  "inundation.out", "wettimes.out",  "report.txt"};
   }
-  void write(const ScratchDir& d) const {
-    d.write("mesh.dat", mesh());
-    d.write("event.dat", event());
-    d.write("settings.dat", settings());
-    d.write("stage.dat", stage_file());
+  // The study's files in D, in its subfolder SUB ("name/") when one is given.
+  void write(const ScratchDir& d, const std::string& sub = "") const {
+    d.write(sub + "mesh.dat", mesh());
+    d.write(sub + "event.dat", event());
+    d.write(sub + "settings.dat", settings());
+    d.write(sub + "stage.dat", stage_file());
     std::string run;
     for (const std::string& n : names()) run += n + "\n";
-    d.write("mymodel.run", run);
+    d.write(sub + "mymodel.run", run);
   }
 };
 

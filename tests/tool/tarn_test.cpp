@@ -131,6 +131,62 @@ TEST(TarnRun, SchemeOptionAsTheEnvironmentsScheme) {
   EXPECT_NE(run_tarn(d, "run b --scheme sound").status, 0);
 }
 
+// --adaptive-step: a front the settings' step holds back runs free, with the steps in the
+// summary and the run report, with rain too; a flood whose front is never held back gives
+// tarnrun's bytes. The fixed run's warning names the option; bad combinations are refused.
+TEST(TarnRun, AdaptiveStep) {
+  ScratchDir d;
+  ChannelStudy st;
+  st.slope = 0.02;
+  st.hinit = 0.0;
+  st.DT = 60;
+  for (const char* sub : {"fixed/", "adaptive/", "rain/"}) {
+    fs::create_directories(d.file(sub));
+    st.write(d, sub);
+  }
+  const Outcome fixed = run_tarn(d, "run fixed --quiet");
+  EXPECT_EQ(fixed.status, 0);
+  EXPECT_NE(fixed.err.find("; run with --adaptive-step to let the step follow the front.\n"),
+            std::string::npos)
+      << fixed.err;
+  const Outcome a = run_tarn(d, "run adaptive --adaptive-step --dt-min 0.5");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.err.find("Warning"), std::string::npos) << a.err;
+  EXPECT_NE(a.out.find("Adaptive step:     "), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find(" % of the time below 60 s"), std::string::npos) << a.out;
+  EXPECT_NE(d.read("adaptive/report.txt").find(" Steps: "), std::string::npos);
+  d.write("storm.csv", "time,intensity\n0,0\n600,40\n1800,0\n");
+  // the rain of the steps made again is counted once: as much falls as in the fixed run
+  const Outcome rf = run_tarn(d, "run rain --rain storm.csv");
+  const Outcome ra = run_tarn(d, "run rain --adaptive-step --rain storm.csv");
+  ASSERT_EQ(ra.status, 0) << ra.err;
+  auto rain_line = [](const std::string& out) {
+    const size_t at = out.find("Rain:");
+    return at == std::string::npos ? std::string() : out.substr(at, out.find(',', at) - at);
+  };
+  EXPECT_NE(rain_line(rf.out), "");
+  EXPECT_EQ(rain_line(ra.out), rain_line(rf.out));
+  EXPECT_NE(ra.out.find(" made again shorter)"), std::string::npos) << ra.out;
+  EXPECT_EQ(ra.out.find(" (0 made again shorter)"), std::string::npos) << ra.out;
+
+  copy_study(d, "t");
+  copy_study(d, "s");
+  ASSERT_EQ(shell(d, "cd t && '" TARNRUN_PATH "'").status, 0);
+  ASSERT_EQ(run_tarn(d, "run s --adaptive-step --quiet").status, 0);
+  for (const std::string f : {"depths.out", "maxdepth.out", "discharge.out", "velocity.out",
+                              "hvmax.out", "inundation.out", "wettimes.out"})
+    EXPECT_TRUE(std::regex_replace(d.read("t/" + f), kStamp, "STAMP") ==
+                std::regex_replace(d.read("s/" + f), kStamp, "STAMP"))
+        << f;
+
+  for (const char* bad : {"run s --dt-min 1", "run s --adaptive-step --dt-min 0",
+                          "run s --adaptive-step --scheme classic"}) {
+    const Outcome o = run_tarn(d, bad);
+    EXPECT_EQ(o.status, 1) << bad;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << bad << ": " << o.err;
+  }
+}
+
 // The exit statuses of tarnrun: a stopped run is 1 and leaves no export behind.
 TEST(TarnRun, StoppedRunLeavesNoExport) {
   ScratchDir d;
