@@ -272,7 +272,7 @@ inline double vertex_depth(const ModelState& s, Array1<const double> H, int k, i
 
 }  // namespace
 
-bool front_held_back(const ModelState& s, double& FREE_DT) {
+bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE) {
   constexpr double DRY = 0.001;  // depth (m) at or below which a vertex or triangle carries nothing
   constexpr double third = 0.3333333333333333;
   const bool classic = s.scheme == Scheme::Classic;
@@ -300,9 +300,9 @@ bool front_held_back(const ModelState& s, double& FREE_DT) {
         // Manning's speed of the water at u running down to v through the triangle
         const double dist = std::hypot(s.X(v) - s.X(u), s.Y(v) - s.Y(u));
         const double speed = std::cbrt(d * d) * std::sqrt(drop / dist) / n;
-        if (speed * s.DT > dist) {
+        if (speed * s.DT > SHARE * dist) {
           held = true;
-          if (dist / speed < FREE_DT) FREE_DT = dist / speed;
+          if (SHARE * dist / speed < FREE_DT) FREE_DT = SHARE * dist / speed;
         }
       }
     }
@@ -347,6 +347,11 @@ int smallest_step_level(double DT, double dt_min) {
 }
 
 namespace {
+
+// An adaptive run makes a step again when the water at a newly wet vertex could have run
+// more than this share of the way to its dry neighbour: a front held back by a step
+// lags, and so, less, does one that moves nearly a triangle a step.
+constexpr double FRONT_SHARE = 0.25;
 
 // The state a step overwrites that the next try of it starts from.
 struct StepMark {
@@ -397,7 +402,7 @@ void adaptive_time_step(ModelState& s, LineSink& CON, const LoopActions& act, Lo
       step_solve(s, CON, stats);
       check_balance(s, stats);
       double free_dt = std::numeric_limits<double>::infinity();
-      const bool held = front_held_back(s, free_dt);
+      const bool held = front_held_back(s, free_dt, may_retry ? FRONT_SHARE : 1.0);
       if (held && may_retry) {
         c.mark.give(s);
         if (act.rewind_sources) act.rewind_sources();

@@ -51,15 +51,16 @@ void output_interval(ModelState& s, const std::string& settings_name);
 void initial_state(ModelState& s, const std::string& settings_name);
 
 // The adaptive step of a run: DT is the largest step. A step that held the wet front
-// back is made again with half the step, or at once with the step that would have let
-// the front move freely, down to the smallest step DT / 2^k not below DT_MIN; after
-// GROW_AFTER steps in which the front moved freely the step doubles, never beyond DT.
+// back, or nearly (the water at a newly wet vertex could have run a quarter of the way to
+// its dry neighbour), is made again with half the step, or at once with the step that
+// would not have, down to the smallest step DT / 2^k not below DT_MIN; after GROW_AFTER
+// steps in which the front moved freely the step doubles, never beyond DT.
 // The steps are DT / 2^k and part each step of the settings exactly, so that every step
 // of the settings, and every record, ends at the time it ends at in a fixed run.
 struct AdaptiveStep {
   bool on = false;
   double dt_min = 0;  // s; 0 or more than DT: DT / 64
-  int grow_after = 4;
+  int grow_after = 16;
 };
 
 // Exponent k of the smallest step DT / 2^k of an adaptive run (0 to 30).
@@ -106,7 +107,8 @@ struct LoopStats {
 // the step, v would have received water but could not. Returns true when that happened
 // somewhere, and lowers FREE_DT to the step that would have let it move freely (distance
 // over that speed).
-bool front_held_back(const ModelState& s, double& FREE_DT);
+// With SHARE below 1, water that could have covered that share of the distance counts.
+bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE = 1);
 
 // The end-of-run warning of a run whose front was held back, or an empty text:
 // "Warning: the wet front was held back by the time step in 812 of 8640 steps; a step of

@@ -22,9 +22,10 @@ using test::wet_reach;
 struct StripRun {
   std::unique_ptr<ModelState> s;
   LoopStats stats;
-  std::vector<double> reach;  // wet reach at each step of the settings (m)
-  std::vector<double> times;  // end of every step made (s)
-  double inflow = 0;          // volume in through the inflows and imposed levels (m3)
+  std::vector<double> reach;    // wet reach at each step of the settings (m)
+  std::vector<double> arrival;  // per node, the end of the first step that wet it past 1 cm
+  std::vector<double> times;    // end of every step made (s)
+  double inflow = 0;            // volume in through the inflows and imposed levels (m3)
   double start_volume = 0;
 };
 
@@ -35,9 +36,13 @@ StripRun run(std::unique_ptr<ModelState> s, bool adaptive, double dt_min = 0) {
   LoopActions act;
   act.adaptive.on = adaptive;
   act.adaptive.dt_min = dt_min;
+  r.arrival.assign(static_cast<size_t>(r.s->NN), -1);
   auto count = [&r](ModelState& x) {
     r.inflow += x.VDIR + entering_volume(x);
     r.times.push_back(x.TIME);
+    for (int i = 1; i <= x.NN; ++i)
+      if (r.arrival[static_cast<size_t>(i - 1)] < 0 && x.HN(i) - x.Z(i) > 0.01)
+        r.arrival[static_cast<size_t>(i - 1)] = x.TIME;
   };
   act.sub_step = count;
   act.per_step = [&](ModelState& x) {
@@ -50,26 +55,28 @@ StripRun run(std::unique_ptr<ModelState> s, bool adaptive, double dt_min = 0) {
 }
 
 // A front that runs at 1 m/s over 10 m triangles: a fixed 20 s step holds it to one
-// triangle a step (0.5 m/s); the adaptive step from 20 s lets it run on, and no step it
-// keeps holds the front back. Every step of the settings ends on its time.
+// triangle a step (0.5 m/s); the adaptive step from 20 s keeps up with a fixed 10 s run
+// at every step of the settings and ends within 100 m of the analytic front, and no
+// step it keeps holds the front back. Every step of the settings ends on its time.
 TEST(AdaptiveStep, FastFrontRunsFreeAndStepsEndOnTheSettingsTimes) {
   const double DT = 20, TMAX = 1800;
   const StripRun fixed = run(fast_front_strip(2400, TMAX, DT), false);
+  const StripRun half = run(fast_front_strip(2400, TMAX, DT / 2), false);
   const StripRun adaptive = run(fast_front_strip(2400, TMAX, DT), true);
   EXPECT_GT(fixed.stats.front_held_steps, 0);
   EXPECT_EQ(adaptive.stats.front_held_steps, 0);
   EXPECT_GT(adaptive.stats.rejected_steps, 0);
   EXPECT_GT(adaptive.stats.steps, fixed.stats.steps);
   EXPECT_GE(adaptive.stats.shortest_step, DT / 64);
-  EXPECT_EQ(adaptive.stats.longest_step, DT);
+  EXPECT_LE(adaptive.stats.longest_step, DT);
   ASSERT_EQ(fixed.reach.size(), adaptive.reach.size());
+  ASSERT_EQ(half.reach.size(), 2 * adaptive.reach.size());
   for (size_t k = 0; k < fixed.reach.size(); ++k) {
     const double t = DT * static_cast<double>(k + 1);
     EXPECT_LE(fixed.reach[k], 0.5 * t + 10) << t;
-    if (t > 60) {
-      EXPECT_GT(adaptive.reach[k], fixed.reach[k]) << t;
-    }
+    EXPECT_GE(adaptive.reach[k], half.reach[2 * k + 1]) << t;
   }
+  EXPECT_NEAR(adaptive.reach.back(), test::front_position(TMAX), 100);
   // the steps made end, step of the settings by step, where the fixed run's end
   std::vector<double> ends;
   for (size_t k = 0, j = 0; k < adaptive.times.size(); ++k) {
@@ -85,6 +92,46 @@ TEST(AdaptiveStep, FastFrontRunsFreeAndStepsEndOnTheSettingsTimes) {
   const double end = held_volume(*adaptive.s, adaptive.s->HO);
   EXPECT_NEAR(end, adaptive.start_volume + adaptive.inflow, 1e-9 * adaptive.inflow);
   EXPECT_GT(adaptive.inflow, 1000.0);
+}
+
+// A flood whose fast phase is short: a front runs across the dry strip in its first hour,
+// then the water rises slowly for half a day and falls for another. From a 60 s step the
+// adaptive step gives the peaks within 2 cm and the arrival times within a record (10
+// minutes) of a fixed run at the step the front needed, in a fifth of its steps, where
+// the 60 s step alone is late by more than a record.
+TEST(AdaptiveStep, ShortFastPhaseAsTheSmallStepInAFifthOfItsSteps) {
+  const double DT = 60, TMAX = 86400;
+  const std::vector<std::pair<double, double>> stage = {
+      {0, 0}, {600, 1.0}, {43200, 1.5}, {86400, 0.5}};
+  auto floodplain = [&](double dt) {  // rougher than the strip: a grassed floodplain
+    auto s = fast_front_strip(1000, TMAX, dt, static_cast<int>(600 / dt), stage);
+    s->MAN(1) = 0.04;
+    return s;
+  };
+  const StripRun large = run(floodplain(DT), false);
+  const StripRun adaptive = run(floodplain(DT), true);
+  // the step the front needed: the adaptive run's shortest, with which it is never held
+  const double small_dt = adaptive.stats.shortest_step;
+  const StripRun small = run(floodplain(small_dt), false);
+  EXPECT_GT(large.stats.front_held_steps, 0);
+  EXPECT_EQ(small.stats.front_held_steps, 0);
+  EXPECT_EQ(adaptive.stats.front_held_steps, 0);
+  EXPECT_LE(5 * adaptive.stats.steps, small.stats.steps) << small_dt;
+  const ModelState &a = *adaptive.s, &b = *small.s;
+  double peak = 0, arrival = 0;
+  for (int i = 1; i <= a.NN; ++i) {
+    peak = std::fmax(peak, std::fabs(a.HGT(i) - b.HGT(i)));
+    arrival = std::fmax(arrival, std::fabs(adaptive.arrival[static_cast<size_t>(i - 1)] -
+                                           small.arrival[static_cast<size_t>(i - 1)]));
+  }
+  EXPECT_LE(peak, 0.02);
+  EXPECT_LE(arrival, 600);
+  // the large step alone is late
+  double late = 0;
+  for (int i = 1; i <= a.NN; ++i)
+    late = std::fmax(late, large.arrival[static_cast<size_t>(i - 1)] -
+                               small.arrival[static_cast<size_t>(i - 1)]);
+  EXPECT_GT(late, 600);
 }
 
 // A flood whose front is never held back takes the fixed run's steps and gives its bytes.

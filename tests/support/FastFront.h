@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "GridMesh.h"
 #include "Study.h"
@@ -30,19 +32,22 @@ inline double front_position(double t) {
 }
 
 // The strip, LENGTH m long and 20 m wide, run for TMAX s with the step DT; a record every
-// NOUT steps (0: hourly).
-inline std::unique_ptr<ModelState> fast_front_strip(double length, double TMAX, double DT,
-                                                    int NOUT = 0) {
+// NOUT steps (0: hourly). The upper end is held at STAGE, (time s, depth m) points, or
+// without them at the analytic front's depth, a point a minute.
+inline std::unique_ptr<ModelState> fast_front_strip(
+    double length, double TMAX, double DT, int NOUT = 0,
+    std::vector<std::pair<double, double>> stage = {}) {
+  if (stage.empty())
+    for (double t = 0; t < TMAX + 60; t += 60) stage.push_back({t, front_depth(0, t)});
   const int nx = static_cast<int>(length / 10) + 1;
+  const int points = static_cast<int>(stage.size());
   Capacities cap = Capacities::small(3 * nx, 4 * nx);
-  cap.LTD = static_cast<int>(std::ceil(TMAX / 60)) + 1;
+  cap.LTD = points;
   cap.LREC = 400;
   auto s = std::make_unique<ModelState>(cap);
   s->scheme = Scheme::Default;
   GridSpec g{.nx = nx, .ny = 3, .dx = 10, .dy = 10};
   fill_grid(*s, g, Plane{});
-  // the depth at the upper end, a point a minute
-  const int points = static_cast<int>(std::ceil(TMAX / 60)) + 1;
   s->NDIR = 0;
   s->NPD = points;
   for (int j = 1; j <= 3; ++j) {
@@ -50,8 +55,8 @@ inline std::unique_ptr<ModelState> fast_front_strip(double length, double TMAX, 
     s->IDIR(r) = grid_node(g, 1, j);
     s->stage_points(r) = points;
     for (int k = 1; k <= points; ++k) {
-      s->TD(r, k) = 60.0 * (k - 1);
-      s->HD(r, k) = front_depth(0, s->TD(r, k));
+      s->TD(r, k) = stage[static_cast<size_t>(k - 1)].first;
+      s->HD(r, k) = stage[static_cast<size_t>(k - 1)].second;
     }
   }
   prepare_study(
