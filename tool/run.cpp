@@ -229,6 +229,7 @@ void add_run(CLI::App& app, int& status) {
       "Examples: in the repository's root after 'make demo'.\n"
       "  tarn run                       # the study in the current folder\n"
       "  tarn run examples/valley --quiet\n"
+      "  tarn run examples/valley --adaptive-step   # the step follows the wet front\n"
       "  tarn run build/demo-run --ugrid flood.nc --start 2024-01-05T06:00 --vtu flood-vtu\n"
       "  tarn run examples/valley --rain examples/valley/storm-100y-6h.csv \\\n"
       "      --losses examples/valley/losses.csv\n"
