@@ -7,6 +7,7 @@
 
 #include "Array.h"
 #include "Numbers.h"
+#include "classes.h"
 #include "drawing.h"
 
 namespace tarn::plot {
@@ -58,31 +59,6 @@ std::string metres(double v) {
 
 }  // namespace
 
-Classes depth_classes(double top) {
-  constexpr int NC = 10;
-  const int ne = 1;
-  // the bounds of CLASSES for a single triangle of depth TOP
-  Array2<int> TRIAN{{1, 2, 3, 0, 0}};
-  Array2<int> TRIANZ(int64_t{3}, int64_t{1});
-  Array1<double> HN{top, top, top}, Z{0.0, 0.0, 0.0}, HE(int64_t{1}), BOUNDHE(int64_t{NC});
-  double HMIN = 0;
-  CLASSES(ne, NC, TRIAN, TRIANZ, HN, Z, HE, BOUNDHE, HMIN);
-  Array1<int> IRED(int64_t{NC}), IGREEN(int64_t{NC}), IBLUE(int64_t{NC}), ITMP(int64_t{NC});
-  PALETTE(NC, IRED, IGREEN, IBLUE, ITMP);
-  Classes c;
-  // enough decimals to tell neighbouring bounds apart, at least two (centimetres)
-  const double step = (BOUNDHE(NC) - BOUNDHE(1)) / (NC - 1);
-  const int decimals =
-      step > 0 ? std::clamp(static_cast<int>(std::ceil(-std::log10(step))) + 1, 2, 6) : 2;
-  for (int i = 1; i <= NC; ++i) c.bounds.push_back(BOUNDHE(i));
-  for (int i = 1; i < NC; ++i) {
-    c.colours.push_back(ITMP(i + 1));
-    c.labels.push_back(num::fixed(BOUNDHE(i), decimals) + " - " +
-                       num::fixed(BOUNDHE(i + 1), decimals));
-  }
-  return c;
-}
-
 int class_of(double v, const Classes& c) {
   int k = -1;
   for (size_t i = 0; i + 1 < c.bounds.size(); ++i)
@@ -90,22 +66,10 @@ int class_of(double v, const Classes& c) {
   return k;
 }
 
-Classes hazard_classes() {
-  Classes c;
-  c.bounds = {0.0, 0.75, 1.25, 2.0, std::numeric_limits<double>::infinity()};
-  c.colours = {maps::rgbtointeger(255, 230, 110), maps::rgbtointeger(255, 160, 40),
-               maps::rgbtointeger(230, 40, 30), maps::rgbtointeger(120, 0, 60)};
-  c.labels = {"below 0.75 low", "0.75 - 1.25 moderate", "1.25 - 2.0 significant",
-              "above 2.0 extreme"};
-  return c;
-}
-
 Classes probability_classes() {
   Classes c;
   c.bounds = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0, std::numeric_limits<double>::infinity()};
-  c.colours = {maps::rgbtointeger(255, 240, 170), maps::rgbtointeger(250, 200, 90),
-               maps::rgbtointeger(240, 140, 50),  maps::rgbtointeger(215, 70, 40),
-               maps::rgbtointeger(160, 20, 50),   maps::rgbtointeger(80, 0, 60)};
+  c.colours = viridis(6, true);
   c.labels = {"up to 20 %", "20 - 40 %", "40 - 60 %", "60 - 80 %", "80 - 100 %", "all members"};
   return c;
 }

@@ -39,16 +39,10 @@ struct Map {
   double north = 0;  // direction of north, degrees clockwise from +y
 };
 
-// Depth classes from 0.05 m to TOP: the flood map's own bounds and palette (CLASSES,
-// PALETTE with ten classes) without its white first colour, nine intervals labelled in
-// metres. TRIANGLE_DEPTH is the mean depth of each triangle.
-Classes depth_classes(double top);
 // The class of V: the highest interval holding it (an inner bound goes up), -1 below the
 // first bound.
 int class_of(double v, const Classes& c);
 
-// The hazard classes of depth x (velocity + 0.5), m2/s.
-Classes hazard_classes();
 // Classes of a fraction of an ensemble's members: five of 20 % and all of them.
 Classes probability_classes();
 

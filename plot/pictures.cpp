@@ -30,9 +30,13 @@ Map classed(Map m, const std::vector<double>& values, Classes c) {
   return m;
 }
 
-Map depth_classed(Map m, const std::vector<double>& he) {
-  const double top = he.empty() ? 0 : *std::max_element(he.begin(), he.end());
-  return classed(std::move(m), he, depth_classes(top));
+// The triangles whose largest mean depth stays under the first depth bound: dry on the maps.
+std::vector<bool> never_flooded(const results::Study& s, const results::Statics& st,
+                                const ClassBounds& b) {
+  const std::vector<double> he = results::triangle_depths(s.mesh, st.max_depth);
+  std::vector<bool> dry(he.size());
+  for (size_t e = 0; e < he.size(); ++e) dry[e] = !(he[e] >= b.depth.front());
+  return dry;
 }
 
 std::string time_text(double seconds) {
@@ -48,25 +52,45 @@ std::vector<double> hours(const std::vector<double>& seconds) {
   return h;
 }
 
-Map max_depth_map(const results::Study& s, const results::Statics& st) {
-  return depth_classed(base_map(s, "Maximum water depth", "Depth (m)"),
-                       results::triangle_depths(s.mesh, st.max_depth));
+Map max_depth_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  return classed(base_map(s, "Maximum water depth", "Depth (m)"),
+                 results::triangle_depths(s.mesh, st.max_depth), classes_of(Quantity::depth, b));
 }
 
-Map depth_map(const results::Study& s, const results::Record& r) {
-  return depth_classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
-                       results::triangle_depths(s.mesh, r.depth));
+Map depth_map(const results::Study& s, const results::Record& r, const ClassBounds& b) {
+  return classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
+                 results::triangle_depths(s.mesh, r.depth), classes_of(Quantity::depth, b));
 }
 
-Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs) {
+Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs,
+               const ClassBounds& b) {
   return classed(base_map(s, "Flood hazard: depth x (velocity + 0.5)", "Hazard (m2/s)"),
-                 results::triangle_hazard(s, recs), hazard_classes());
+                 results::triangle_hazard(s, recs), classes_of(Quantity::hazard, b));
 }
 
-Map envelope_map(const results::Study& s, const std::vector<double>& node_depth,
-                 std::string title) {
-  return depth_classed(base_map(s, std::move(title), "Depth (m)"),
-                       results::triangle_depths(s.mesh, node_depth));
+Map speed_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  const std::vector<bool> dry = never_flooded(s, st, b);
+  std::vector<double> v = st.max_speed;
+  for (size_t e = 0; e < v.size(); ++e)
+    if (dry[e]) v[e] = -1;
+  return classed(base_map(s, "Maximum speed", "Speed (m/s)"), v, classes_of(Quantity::speed, b));
+}
+
+Map arrival_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  const std::vector<bool> dry = never_flooded(s, st, b);
+  std::vector<double> v(st.first_wet.size());
+  for (size_t e = 0; e < v.size(); ++e)
+    v[e] = dry[e] || results::never_wet(st.wet_time[e]) ? -1 : st.first_wet[e] / 3600;
+  Map m = classed(base_map(s, "Arrival time of the flood", "Arrival (h)"), v,
+                  classes_of(Quantity::arrival, b));
+  m.grey_label = "never";
+  return m;
+}
+
+Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title,
+                 const ClassBounds& b) {
+  return classed(base_map(s, std::move(title), "Depth (m)"),
+                 results::triangle_depths(s.mesh, node_depth), classes_of(Quantity::depth, b));
 }
 
 Map probability_map(const results::Study& s, const std::vector<double>& probability, int members) {

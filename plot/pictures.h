@@ -7,16 +7,23 @@
 #include <vector>
 
 #include "charts.h"
+#include "classes.h"
 #include "results.h"
 
 namespace tarn::plot {
 
-Map max_depth_map(const results::Study& s, const results::Statics& st);
-Map depth_map(const results::Study& s, const results::Record& r);
-Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs);
+// Every map is classed by the bounds B of its quantity (classes.h).
+Map max_depth_map(const results::Study& s, const results::Statics& st, const ClassBounds& b);
+Map depth_map(const results::Study& s, const results::Record& r, const ClassBounds& b);
+Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs,
+               const ClassBounds& b);
+// The largest speed of every triangle wet in the run; the time it first got wet.
+Map speed_map(const results::Study& s, const results::Statics& st, const ClassBounds& b);
+Map arrival_map(const results::Study& s, const results::Statics& st, const ClassBounds& b);
 // An ensemble's maps: node depths of an envelope in the depth classes, and the fraction
 // of the members in which each triangle floods (never: grey).
-Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title);
+Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title,
+                 const ClassBounds& b);
 Map probability_map(const results::Study& s, const std::vector<double>& probability, int members);
 
 Chart hydrograph_chart(const results::Series& q);

@@ -34,4 +34,9 @@ constexpr const char* START_HELP =
     "when the run starts, ISO 8601 (2024-01-05T06:00, optional :SS and Z or +HH:MM): the UGRID "
     "file's times become dates (default: seconds from the start)";
 
+// The help of --classes, the class bounds of the maps.
+constexpr const char* CLASSES_HELP =
+    "depth class bounds in metres, e.g. 0.1,0.5,1,2 (default: 0.05,0.15,0.3,0.5,1,1.5,2,3,5), or "
+    "a classes file: lines 'depth|speed|hazard|arrival BOUNDS...' in m, m/s, m2/s and hours";
+
 }  // namespace tarn::tool

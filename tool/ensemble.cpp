@@ -28,6 +28,7 @@ struct EnsembleCommand {
   std::vector<std::string> sbatch, sshlogin;
   int epsg = 0;
   double north = 0;
+  std::string classes;
   int index = 0;
   bool quiet = false;
 };
@@ -93,6 +94,8 @@ int task(const EnsembleCommand& o) {
 
 int collect(const EnsembleCommand& o) {
   namespace fs = std::filesystem;
+  const plot::ClassBounds bounds =
+      o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
   const ensemble::Ensemble e = ensemble::open(o.dir);
   const ensemble::Collected c = ensemble::collect(e);
   crs::check_epsg(o.epsg, c.study.mesh.x, c.study.mesh.y);
@@ -113,9 +116,11 @@ int collect(const EnsembleCommand& o) {
                      [&](maps::Graphics& G) { plot::draw_map(G, m); });
     };
     map_png("envelope-maxdepth.png",
-            plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members"));
+            plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members",
+                               bounds));
     map_png("envelope-meandepth.png",
-            plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members"));
+            plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members",
+                               bounds));
     map_png("envelope-probability.png", plot::probability_map(c.study, c.probability, c.ok));
   }
   if (!o.quiet)
@@ -202,6 +207,7 @@ void add_ensemble(CLI::App& app, int& status) {
   col->add_option("--epsg", o->epsg, "coordinate reference system of the UGRID file (EPSG code)");
   col->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
+  col->add_option("--classes", o->classes, CLASSES_HELP);
   col->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   col->footer(
       "Writes into DIR: summary.csv (per member: status, run time, peak inflow, peak section\n"

@@ -22,6 +22,7 @@ struct PlotCommand {
   std::vector<double> at;
   std::vector<std::string> points;
   double north = 0;
+  std::string classes;
   bool quiet = false;
 };
 
@@ -52,6 +53,8 @@ const results::Record& record_at(const results::Study& s, const std::vector<resu
 
 void plot(const PlotCommand& o) {
   namespace fs = std::filesystem;
+  const plot::ClassBounds bounds =
+      o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
   const results::Study study = results::load_results(o.where.dir());
   std::vector<std::pair<double, double>> points;
   for (const std::string& p : o.points) points.push_back(parse_point(p));
@@ -86,10 +89,12 @@ void plot(const PlotCommand& o) {
                    [&](maps::Graphics& G) { plot::draw_chart(G, c); });
   };
 
-  map_png("maxdepth.png", plot::max_depth_map(study, statics));
-  map_png("hazard.png", plot::hazard_map(study, recs));
+  map_png("maxdepth.png", plot::max_depth_map(study, statics, bounds));
+  map_png("hazard.png", plot::hazard_map(study, recs, bounds));
+  map_png("speed.png", plot::speed_map(study, statics, bounds));
+  map_png("arrival.png", plot::arrival_map(study, statics, bounds));
   for (const results::Record* r : at_times)
-    map_png("depth_" + num::shortest(r->time) + ".png", plot::depth_map(study, *r));
+    map_png("depth_" + num::shortest(r->time) + ".png", plot::depth_map(study, *r, bounds));
   chart_png("hydrographs.png", plot::hydrograph_chart(series));
   csv::write(out("hydrographs.csv"), {"time_s", "inflow_m3s", "outflow_m3s", "section_m3s"},
              {series.time, series.inflow, series.outflow, series.section});
@@ -115,10 +120,12 @@ void add_plot(CLI::App& app, int& status) {
   cmd->add_option("--point", o->points, "depth and level series at this point X,Y (m); repeatable");
   cmd->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
+  cmd->add_option("--classes", o->classes, CLASSES_HELP);
   cmd->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   cmd->footer(
       "Writes maxdepth.png, hazard.png (depth x (velocity + 0.5): below 0.75, to 1.25, to 2.0,\n"
-      "above 2.0 m2/s), depth_T.png for every --at T, hydrographs.png and .csv (inflow,\n"
+      "above 2.0 m2/s), speed.png (largest speed), arrival.png (hours to the first wetting),\n"
+      "depth_T.png for every --at T, hydrographs.png and .csv (inflow,\n"
       "outflow through imposed levels, section discharge), and for the k-th --point\n"
       "point_k_depth.png, point_k_level.png and point_k.csv (linear inside its triangle).\n"
       "Without a display Qt draws offscreen.\n"
@@ -128,6 +135,7 @@ void add_plot(CLI::App& app, int& status) {
   cmd->callback([o, &status] {
     if (!plot::pictures_available()) {
       for (const std::string& p : o->points) parse_point(p);
+      if (!o->classes.empty()) plot::with_classes({}, o->classes);
       built_without(Library::Qt, "draw pictures");
     }
     plot(*o);

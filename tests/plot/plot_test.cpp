@@ -54,10 +54,10 @@ class PlotTest : public ::testing::Test {
                    static_cast<int>((f.y2 - cy) / (f.y2 - f.y1) * (plot::MAP_Y2 - plot::MAP_Y1));
     return pixel::pixel_colour(img.pixel(px, py) & 0xFFFFFFu);
   }
-  // Node depths of the result files, per record (parsed here on their own).
+  // Columns of a result file of a run (parsed here on their own), one row per line.
   std::vector<std::vector<double>> file_columns(const std::string& name, int lead,
                                                 int width) const {
-    std::ifstream in(d.file("study/" + name));
+    std::ifstream in(d.file(name));
     std::vector<std::vector<double>> rows;
     for (std::string l; std::getline(in, l);) {
       std::vector<double> v;
@@ -88,65 +88,145 @@ class PlotTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PlotTest, MapsShowDryGroundDeepClassesAndTheirColourBar) {
-  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --at 1200").status, 0);
-  const auto maxd = file_columns("maxdepth.out", 36, 15);
-  // triangle mean of the node maxima, as the map takes it
-  std::vector<double> he;
-  for (int e = 0; e < study.mesh.faces; ++e) {
-    double s = 0;
-    for (int k = 0; k < 3; ++k)
-      s += maxd[static_cast<size_t>(study.mesh.face_nodes[static_cast<size_t>(3 * e + k)] - 1)][0];
-    he.push_back(std::max(s / 3, 0.0));
+// Two runs of the study, the second with three times the inflow: every triangle of each map is
+// drawn in the colour of its value's fixed class, and both colour bars are the same.
+TEST_F(PlotTest, EveryTriangleTakesTheColourOfItsFixedClassInEveryRun) {
+  fs::create_directories(d.file("big"));
+  for (const char* f : {"mesh.dat", "settings.dat", "stage.dat", "mymodel.run"})
+    fs::copy_file(d.file(std::string("study/") + f), d.file(std::string("big/") + f));
+  std::string event = d.read("study/event.dat");
+  event.replace(event.find("0.5 6.0 6.0 1.0"), 15, "1.5 18. 18. 3.0");
+  d.write("big/event.dat", event);
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' run big --quiet").status, 0);
+
+  const plot::ClassBounds defaults;
+  QImage bars[2];
+  double deepest[2] = {0, 0};
+  for (int run = 0; run < 2; ++run) {
+    const std::string dir = run == 0 ? "study" : "big";
+    ASSERT_EQ(shell(d, "'" TARN_PATH "' plot " + dir + " " + dir + "-pics --quiet").status, 0);
+    const auto maxd = file_columns(dir + "/maxdepth.out", 36, 15);
+    const auto depth = file_columns(dir + "/depths.out", 36, 15);
+    const auto vel = file_columns(dir + "/velocity.out", 36, 15);
+    const results::Statics st = results::read_statics(results::load_study(d.file(dir)));
+    auto mean = [&](const std::vector<std::vector<double>>& nodes, int e, size_t col) {
+      double s = 0;
+      for (int k = 0; k < 3; ++k)
+        s += nodes[static_cast<size_t>(study.mesh.face_nodes[static_cast<size_t>(3 * e + k)] - 1)]
+                  [col];
+      return std::max(s / 3, 0.0);
+    };
+    struct Picture {
+      const char* file;
+      plot::Quantity q;
+    } pictures[] = {{"maxdepth.png", plot::Quantity::depth},
+                    {"hazard.png", plot::Quantity::hazard},
+                    {"speed.png", plot::Quantity::speed},
+                    {"arrival.png", plot::Quantity::arrival}};
+    for (const Picture& p : pictures) {
+      const QImage img(QString::fromStdString(d.file(dir + "-pics/" + p.file)));
+      ASSERT_EQ(img.width(), plot::MAP_WIDTH) << p.file;
+      const plot::Classes c = plot::classes_of(p.q, defaults);
+      for (int e = 0; e < study.mesh.faces; ++e) {
+        const double he = mean(maxd, e, 0);
+        deepest[run] = std::max(deepest[run], he);
+        double v = -1;  // grey
+        if (he >= 0.05) {
+          if (p.q == plot::Quantity::depth) v = he;
+          if (p.q == plot::Quantity::speed) v = st.max_speed[static_cast<size_t>(e)];
+          if (p.q == plot::Quantity::arrival && st.wet_time[static_cast<size_t>(e)] > 0)
+            v = st.first_wet[static_cast<size_t>(e)] / 3600;  // else never wet by the record
+        }
+        if (p.q == plot::Quantity::hazard)
+          for (size_t r = 0; r < depth[0].size(); ++r) {
+            const double h = mean(depth, e, r);
+            if (h >= study.wet_depth)
+              v = std::max(v, h * (vel[static_cast<size_t>(e)][2 * r] + 0.5));
+          }
+        int k = -1;
+        for (size_t i = 0; i + 1 < c.bounds.size(); ++i)
+          if (c.bounds[i] <= v) k = static_cast<int>(i);
+        EXPECT_EQ(colour_at_centroid(img, e), k < 0 ? plot::DRY : c.colours[static_cast<size_t>(k)])
+            << dir << " " << p.file << " triangle " << e + 1 << " value " << v;
+      }
+    }
+    bars[run] = QImage(QString::fromStdString(d.file(dir + "-pics/maxdepth.png")))
+                    .copy(plot::MAP_X2 + 1, 0, plot::MAP_WIDTH - plot::MAP_X2 - 1, 500);
   }
-  const int deep = static_cast<int>(std::max_element(he.begin(), he.end()) - he.begin());
-  const int dry = static_cast<int>(std::min_element(he.begin(), he.end()) - he.begin());
-  ASSERT_LT(he[static_cast<size_t>(dry)], 0.05);
-  QImage img(QString::fromStdString(d.file("pics/maxdepth.png")));
-  ASSERT_EQ(img.width(), plot::MAP_WIDTH);
-  EXPECT_EQ(colour_at_centroid(img, dry), plot::DRY);
-  // the deepest triangle is in the top class: the darkest blue of the palette
-  EXPECT_EQ(colour_at_centroid(img, deep), maps::rgbtointeger(0, 0, 255));
-  // colour bar: nine swatches from the palette's second colour up, the top one first
-  EXPECT_EQ(pixel::pixel_colour(img.pixel(955, 110 + 18) & 0xFFFFFFu),
-            maps::rgbtointeger(0, 0, 255));
-  EXPECT_EQ(pixel::pixel_colour(img.pixel(955, 110 + 8 * 36 + 18) & 0xFFFFFFu),
-            maps::rgbtointeger(227, 227, 255));
-  // outside the mesh the page is white
+  EXPECT_GT(deepest[1], deepest[0] + 0.05);  // the runs differ, their legends do not
+  EXPECT_TRUE(bars[0] == bars[1]);
+  // the outside of the mesh is white
+  const QImage img(QString::fromStdString(d.file("study-pics/maxdepth.png")));
   EXPECT_EQ(pixel::pixel_colour(img.pixel(plot::MAP_X1 + 5, plot::MAP_Y1 + 5) & 0xFFFFFFu),
             plot::WHITE);
+}
 
-  // hazard: depth x (speed + 0.5), largest over the records, of the deepest triangle
-  const auto depth = file_columns("depths.out", 36, 15);
-  const auto vel = file_columns("velocity.out", 36, 15);
-  double hz = 0;
-  for (size_t r = 0; r < depth[0].size(); ++r) {
-    double s = 0;
-    for (int k = 0; k < 3; ++k)
-      s += depth[static_cast<size_t>(study.mesh.face_nodes[static_cast<size_t>(3 * deep + k)] - 1)]
-                [r];
-    hz = std::max(hz, s / 3 * (vel[static_cast<size_t>(deep)][2 * r] + 0.5));
+TEST_F(PlotTest, ClassesFromTheOptionOrAFileAndTheirFaults) {
+  d.write("one.txt", "# one class of each\ndepth 0.05\n\thazard 0  # m2/s\n");
+  const int one = plot::viridis(1, true)[0];
+  for (const char* classes : {"0.05", "one.txt"}) {
+    ASSERT_EQ(shell(d, std::string("'" TARN_PATH "' plot study pics --quiet --classes ") + classes)
+                  .status,
+              0);
+    const QImage img(QString::fromStdString(d.file("pics/maxdepth.png")));
+    EXPECT_EQ(colour_at_centroid(img, 0), one) << classes;  // triangle 1 floods
   }
-  const plot::Classes hc = plot::hazard_classes();
-  int k = 0;
-  while (!(hz <= hc.bounds[static_cast<size_t>(k + 1)])) ++k;
-  QImage hazard(QString::fromStdString(d.file("pics/hazard.png")));
-  EXPECT_EQ(colour_at_centroid(hazard, deep), hc.colours[static_cast<size_t>(k)]) << hz;
-  EXPECT_EQ(colour_at_centroid(hazard, dry), plot::DRY);
-  EXPECT_TRUE(fs::exists(d.file("pics/depth_1200.png")));
-  EXPECT_TRUE(fs::exists(d.file("pics/hydrographs.png")));
+  const QImage hazard(QString::fromStdString(d.file("pics/hazard.png")));
+  EXPECT_EQ(colour_at_centroid(hazard, 0), one);
+  d.write("bad1.txt", "depth 0.1 0.5\n\ndepht 1 2\n");
+  d.write("bad2.txt", "speed 1 x\n");
+  d.write("bad3.txt", "arrival 2 1\n");
+  struct Case {
+    const char* classes;
+    const char* message;
+  } cases[] = {
+      {"0.5,0.1", "--classes 0.5,0.1: expected increasing depth bounds in metres"},
+      {"0.1,,2", "--classes 0.1,,2: expected increasing depth bounds"},
+      {"bad1.txt",
+       "bad1.txt (classes file), line 3: expected depth, speed, hazard or arrival and its "
+       "bounds, found \"depht\""},
+      {"bad2.txt",
+       "bad2.txt (classes file), line 1: expected increasing speed bounds in m/s after "
+       "\"speed\", found \"1 x\""},
+      {"bad3.txt", "bad3.txt (classes file), line 1: expected increasing arrival bounds in h"},
+  };
+  fs::remove_all(d.file("pics"));
+  for (const Case& c : cases) {
+    const ShellOutcome o =
+        shell(d, "'" TARN_PATH "' plot study pics --classes " + std::string(c.classes));
+    EXPECT_NE(o.status, 0) << c.classes;
+    EXPECT_EQ(o.err.rfind(std::string("tarn: ") + c.message, 0), 0u) << o.err;
+    EXPECT_FALSE(fs::exists(d.file("pics"))) << c.classes;
+  }
+}
+
+// The palette darkens steadily, so that classes keep their order printed in grey.
+TEST(Palette, ViridisFromItsPublishedEndsAndDarkeningSteadily) {
+  EXPECT_EQ(plot::viridis(10, false).front(), maps::rgbtointeger(0x44, 0x01, 0x54));
+  EXPECT_EQ(plot::viridis(10, false).back(), maps::rgbtointeger(0xFD, 0xE7, 0x25));
+  EXPECT_EQ(plot::viridis(10, false)[4], maps::rgbtointeger(0x26, 0x82, 0x8E));
+  for (int n = 2; n <= 12; ++n) {
+    const std::vector<int> c = plot::viridis(n, true);
+    ASSERT_EQ(c.size(), static_cast<size_t>(n));
+    double last = 1e9;
+    for (int v : c) {
+      const double grey = 0.299 * (v & 255) + 0.587 * ((v >> 8) & 255) + 0.114 * (v >> 16);
+      EXPECT_LT(grey, last - 8) << n;
+      last = grey;
+    }
+  }
 }
 
 TEST_F(PlotTest, SeriesEqualTheResultFiles) {
   // node 18 lies at (160, 20): the point there takes that node's values
   ASSERT_EQ(
       shell(d, "'" TARN_PATH "' plot study pics --quiet --point 160,20 --point 150,25").status, 0);
-  const auto q = file_columns("discharge.out", 0, 12);
+  const auto q = file_columns("study/discharge.out", 0, 12);
   const auto h = csv(d.file("pics/hydrographs.csv"));
   ASSERT_EQ(h.size(), q.size());
   for (size_t r = 0; r < q.size(); ++r)
     for (size_t c = 0; c < 4; ++c) EXPECT_EQ(h[r][c], q[r][c]) << r << " " << c;
-  const auto depth = file_columns("depths.out", 36, 15);
+  const auto depth = file_columns("study/depths.out", 36, 15);
   const auto p = csv(d.file("pics/point_1.csv"));
   ASSERT_EQ(p.size(), depth[17].size());
   for (size_t r = 0; r < p.size(); ++r) {
