@@ -2,7 +2,10 @@
 #include "charts.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "Array.h"
@@ -196,13 +199,86 @@ std::string tick_label(double v, double step) {
   return num::fixed(v, decimals);
 }
 
+Axis value_axis(double lo, double hi, bool from_zero) {
+  if (from_zero) {
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
+  if (!(hi > lo)) hi = lo + 1;
+  Axis a;
+  a.ticks = ticks(lo, hi, 6);
+  const double step = a.ticks.size() > 1 ? a.ticks[1] - a.ticks[0] : hi - lo;
+  const double slack = (hi - lo) / 20;
+  a.lo = a.ticks.front() - lo < 1e-12 * step ? a.ticks.front()
+         : a.ticks.front() - lo <= slack     ? lo
+                                             : a.ticks.front() - step;
+  a.hi = hi - a.ticks.back() < 1e-12 * step ? a.ticks.back()
+         : hi - a.ticks.back() <= slack     ? hi
+                                            : a.ticks.back() + step;
+  if (a.lo < a.ticks.front() - step / 2) a.ticks.insert(a.ticks.begin(), a.lo);
+  if (a.hi > a.ticks.back() + step / 2) a.ticks.push_back(a.hi);
+  for (double v : a.ticks) a.labels.push_back(tick_label(v, step));
+  return a;
+}
+
+long long utc_seconds(const std::string& text) {
+  namespace c = std::chrono;
+  int y = 1970, mo = 1, d = 1, h = 0, mi = 0, s = 0;
+  std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+  const c::sys_days day{c::year(y) / c::month(static_cast<unsigned>(mo)) /
+                        c::day(static_cast<unsigned>(d))};
+  return static_cast<long long>(day.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+Axis time_axis(double lo, double hi, std::optional<long long> start) {
+  if (!(hi > lo)) hi = lo + 1;
+  Axis a{lo, hi, {}, {}};
+  if (!start) {
+    a.ticks = ticks(lo, hi, 8);
+    const double step = a.ticks.size() > 1 ? a.ticks[1] - a.ticks[0] : 1;
+    for (double v : a.ticks) a.labels.push_back(tick_label(v, step));
+    return a;
+  }
+  long long step = 10080;  // minutes
+  for (long long m : {10, 15, 30, 60, 120, 180, 360, 720, 1440, 2880, 4320, 10080})
+    if ((hi - lo) * 60 / static_cast<double>(m) <= 7) {
+      step = m;
+      break;
+    }
+  step *= 60;  // seconds
+  namespace c = std::chrono;
+  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const long long t0 = *start + static_cast<long long>(std::ceil(lo * 3600 - 1e-6));
+  long long last_day = LLONG_MIN;
+  for (long long t = (t0 / step + (t0 % step > 0)) * step;
+       static_cast<double>(t - *start) / 3600 <= hi + 1e-9; t += step) {
+    a.ticks.push_back(static_cast<double>(t - *start) / 3600);
+    const long long days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const c::year_month_day ymd{c::sys_days{c::days{days}}};
+    const int sec = static_cast<int>(t - days * 86400);
+    char date[16], time[40];
+    std::snprintf(date, sizeof date, "%02u %s", static_cast<unsigned>(ymd.day()),
+                  MONTHS[static_cast<unsigned>(ymd.month()) - 1]);
+    std::snprintf(time, sizeof time, "%02d:%02d", sec / 3600, sec % 3600 / 60);
+    if (step >= 86400)
+      a.labels.push_back(date);
+    else if (days != last_day)
+      a.labels.push_back(std::string(date) + " " + time);
+    else
+      a.labels.push_back(time);
+    last_day = days;
+  }
+  return a;
+}
+
 void draw_chart(maps::Graphics& G, const Chart& c) {
   const int x1 = 100, y1 = 80, x2 = CHART_WIDTH - 30, y2 = CHART_HEIGHT - 80;
   G.setviewport(0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
   fill(G, WHITE, 0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
   text(G, x1, 10, c.title, FONT_TITLE);
 
-  double xmin = 0, xmax = -1e300, ymin = c.from_zero ? 0 : 1e300, ymax = c.from_zero ? 0 : -1e300;
+  double xmin = 0, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   for (const Series& s : c.series)
     for (size_t k = 0; k < s.x.size(); ++k) {
       xmin = std::min(xmin, s.x[k]);
@@ -210,30 +286,28 @@ void draw_chart(maps::Graphics& G, const Chart& c) {
       ymin = std::min(ymin, s.y[k]);
       ymax = std::max(ymax, s.y[k]);
     }
-  if (!(xmax > xmin)) xmax = xmin + 1;
   if (ymin > 1e299) ymin = ymax = 0;
-  if (!(ymax > ymin)) ymax = ymin + 1;
-  const std::vector<double> xt = ticks(xmin, xmax, 8), yt0 = ticks(ymin, ymax, 6);
-  const double ystep = yt0.size() > 1 ? yt0[1] - yt0[0] : 1;
-  ymin = std::min(ymin, yt0.front());
-  ymax = std::max(ymax, yt0.back());
-  if (ymax - yt0.back() > 1e-12) ymax = yt0.back() + ystep;
-  if (yt0.front() - ymin > 1e-12) ymin = yt0.front() - ystep;
-  const std::vector<double> yt = ticks(ymin, ymax, 6);
-  const double xstep = xt.size() > 1 ? xt[1] - xt[0] : 1;
+  const Axis ya = value_axis(ymin, ymax, c.from_zero), xa = time_axis(xmin, xmax, c.start);
+  xmin = xa.lo;
+  xmax = xa.hi;
+  ymin = ya.lo;
+  ymax = ya.hi;
 
   auto X = [&](double v) { return x1 + (v - xmin) / (xmax - xmin) * (x2 - x1); };
   auto Y = [&](double v) { return y2 - (v - ymin) / (ymax - ymin) * (y2 - y1); };
   G.setwindow(false, 0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
-  for (double v : yt) {
+  for (size_t k = 0; k < ya.ticks.size(); ++k) {
+    const double v = ya.ticks[k];
+    const std::string& s = ya.labels[k];
     line(G, GRID, x1, Y(v), x2, Y(v));
-    const std::string s = tick_label(v, ystep);
     text(G, x1 - 8 - width_of(G, s, FONT_SMALL), static_cast<int>(Y(v)) - 8, s, FONT_SMALL);
   }
-  for (double v : xt) {
+  for (size_t k = 0; k < xa.ticks.size(); ++k) {
+    const double v = xa.ticks[k];
+    const std::string& s = xa.labels[k];
     line(G, GRID, X(v), y1, X(v), y2);
-    const std::string s = tick_label(v, xstep);
-    text(G, static_cast<int>(X(v)) - width_of(G, s, FONT_SMALL) / 2, y2 + 8, s, FONT_SMALL);
+    const int w = width_of(G, s, FONT_SMALL);
+    text(G, std::min(static_cast<int>(X(v)) - w / 2, CHART_WIDTH - 4 - w), y2 + 8, s, FONT_SMALL);
   }
   G.setcolorrgb(BLACK);
   G.rectangle(2, x1, y1, x2, y2);

@@ -3,6 +3,7 @@
 // with units, ticks, a legend). No Qt here.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,27 @@ struct Chart {
   std::string title, x_label, y_label;
   std::vector<Series> series;
   bool from_zero = true;  // the value axis includes 0
+  // Seconds since 1970-01-01 00:00 UTC when the run started: x (hours from the start) is
+  // labelled with UTC dates and times. None: x is labelled in hours.
+  std::optional<long long> start;
 };
+
+// An axis: its ends and its labelled ticks.
+struct Axis {
+  double lo = 0, hi = 1;
+  std::vector<double> ticks;
+  std::vector<std::string> labels;
+};
+// The value axis of data LO .. HI (and 0 with FROM_ZERO): round ticks over the data, and ends
+// on the ticks around them, but a value beyond the outer tick by less than a twentieth of the
+// span (-0.13 m3/s under a peak of 100) ends the axis at the data instead of a whole step on.
+Axis value_axis(double lo, double hi, bool from_zero);
+// The time axis of hours LO .. HI: in hours; or with START, at round UTC times (10 minutes to
+// a week apart) labelled "06:30", with the date on the first tick and the first of each day
+// ("05 Jan 06:00"), or only the date ("05 Jan") a day or more apart.
+Axis time_axis(double lo, double hi, std::optional<long long> start);
+// "YYYY-MM-DD HH:MM:SS" (UTC) as seconds since 1970-01-01 00:00 UTC.
+long long utc_seconds(const std::string& text);
 
 void draw_chart(maps::Graphics& G, const Chart& c);
 

@@ -104,10 +104,11 @@ Map probability_map(const results::Study& s, const std::vector<double>& probabil
   return m;
 }
 
-Chart hydrograph_chart(const results::Series& q) {
+Chart hydrograph_chart(const results::Series& q, std::optional<long long> start) {
   Chart c;
   c.title = "Hydrographs";
-  c.x_label = "Time (h)";
+  c.x_label = start ? "Time (UTC)" : "Time (h)";
+  c.start = start;
   c.y_label = "Discharge (m3/s)";
   const std::vector<double> t = hours(q.time);
   c.series.push_back({"Inflow", t, q.inflow, maps::rgbtointeger(0, 90, 200)});
@@ -154,14 +155,15 @@ PointSeries point_series(const results::Study& s, const std::vector<results::Rec
   return p;
 }
 
-Chart point_chart(const PointSeries& p, bool level) {
+Chart point_chart(const PointSeries& p, bool level, std::optional<long long> start) {
   Chart c;
   c.title = level ? "Water level at (" : "Water depth at (";
   c.title += num::shortest(p.x);
   c.title += ", ";
   c.title += num::shortest(p.y);
   c.title += ")";
-  c.x_label = "Time (h)";
+  c.x_label = start ? "Time (UTC)" : "Time (h)";
+  c.start = start;
   c.y_label = level ? "Level (m)" : "Depth (m)";
   c.from_zero = !level;
   c.series.push_back({level ? "Water level" : "Water depth", hours(p.time),

@@ -3,6 +3,7 @@
 // from the values of the result files (formats/results.h).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ Map envelope_map(const results::Study& s, const std::vector<double>& node_depth,
                  const ClassBounds& b);
 Map probability_map(const results::Study& s, const std::vector<double>& probability, int members);
 
-Chart hydrograph_chart(const results::Series& q);
+// START: when the run started (Chart::start), or none.
+Chart hydrograph_chart(const results::Series& q, std::optional<long long> start = {});
 
 // Depth and level at a point over the records: linear inside the triangle holding it.
 struct PointSeries {
@@ -37,7 +39,7 @@ struct PointSeries {
 // Stops when the point lies in no triangle.
 PointSeries point_series(const results::Study& s, const std::vector<results::Record>& recs,
                          double x, double y);
-Chart point_chart(const PointSeries& p, bool level);
+Chart point_chart(const PointSeries& p, bool level, std::optional<long long> start = {});
 
 // "3600" as a time in hours for chart axes: seconds / 3600.
 std::vector<double> hours(const std::vector<double>& seconds);

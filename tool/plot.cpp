@@ -12,6 +12,7 @@
 #include "pictures.h"
 #include "png.h"
 #include "results.h"
+#include "ugrid.h"
 
 namespace tarn::tool {
 
@@ -23,6 +24,7 @@ struct PlotCommand {
   std::vector<std::string> points;
   double north = 0;
   std::string classes;
+  std::string start;  // --start as given
   bool quiet = false;
 };
 
@@ -55,6 +57,8 @@ void plot(const PlotCommand& o) {
   namespace fs = std::filesystem;
   const plot::ClassBounds bounds =
       o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
+  std::optional<long long> start;
+  if (!o.start.empty()) start = plot::utc_seconds(ugrid::parse_start(o.start));
   const results::Study study = results::load_results(o.where.dir());
   std::vector<std::pair<double, double>> points;
   for (const std::string& p : o.points) points.push_back(parse_point(p));
@@ -95,14 +99,14 @@ void plot(const PlotCommand& o) {
   map_png("arrival.png", plot::arrival_map(study, statics, bounds));
   for (const results::Record* r : at_times)
     map_png("depth_" + num::shortest(r->time) + ".png", plot::depth_map(study, *r, bounds));
-  chart_png("hydrographs.png", plot::hydrograph_chart(series));
+  chart_png("hydrographs.png", plot::hydrograph_chart(series, start));
   csv::write(out("hydrographs.csv"), {"time_s", "inflow_m3s", "outflow_m3s", "section_m3s"},
              {series.time, series.inflow, series.outflow, series.section});
   for (size_t k = 0; k < at_points.size(); ++k) {
     const plot::PointSeries& p = at_points[k];
     const std::string stem = "point_" + num::integer(static_cast<long long>(k + 1));
-    chart_png(stem + "_depth.png", plot::point_chart(p, false));
-    chart_png(stem + "_level.png", plot::point_chart(p, true));
+    chart_png(stem + "_depth.png", plot::point_chart(p, false, start));
+    chart_png(stem + "_level.png", plot::point_chart(p, true, start));
     csv::write(out(stem + ".csv"), {"time_s", "depth_m", "level_m"}, {p.time, p.depth, p.level});
   }
   std::fflush(stdout);
@@ -121,6 +125,9 @@ void add_plot(CLI::App& app, int& status) {
   cmd->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
   cmd->add_option("--classes", o->classes, CLASSES_HELP);
+  cmd->add_option("--start", o->start,
+                  "when the run started, ISO 8601 (2024-01-05T06:00, optional :SS and Z or "
+                  "+HH:MM): the charts' times become UTC dates (default: hours from the start)");
   cmd->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   cmd->footer(
       "Writes maxdepth.png, hazard.png (depth x (velocity + 0.5): below 0.75, to 1.25, to 2.0,\n"
@@ -136,6 +143,7 @@ void add_plot(CLI::App& app, int& status) {
     if (!plot::pictures_available()) {
       for (const std::string& p : o->points) parse_point(p);
       if (!o->classes.empty()) plot::with_classes({}, o->classes);
+      if (!o->start.empty()) ugrid::parse_start(o->start);
       built_without(Library::Qt, "draw pictures");
     }
     plot(*o);

@@ -290,3 +290,45 @@ TEST_F(PlotTest, SameBytesUnderACommaDecimalLocale) {
   EXPECT_FALSE(std::regex_search(out, std::regex("[0-9],[0-9]")))
       << out;  // no decimal comma anywhere
 }
+
+// The value axis follows the data: a small negative value neither sets the scale nor
+// hides a real one; levels far from zero are not drawn from zero.
+TEST(ChartAxes, ValueAxisFromTheData) {
+  struct Case {
+    double lo, hi;
+    bool from_zero;
+    double axis_lo, axis_hi, first_tick;
+  } cases[] = {
+      {-0.13, 100, true, -0.13, 100, 0},  {-30, 100, true, -30, 100, -25},
+      {-60, 100, true, -100, 100, -100},  {0, 97, true, 0, 100, 0},
+      {3.54, 3.98, false, 3.5, 4.0, 3.5}, {0.5, 0.5, true, 0, 0.5, 0},
+  };
+  for (const Case& c : cases) {
+    const plot::Axis a = plot::value_axis(c.lo, c.hi, c.from_zero);
+    EXPECT_NEAR(a.lo, c.axis_lo, 1e-9) << c.lo << " " << c.hi;
+    EXPECT_NEAR(a.hi, c.axis_hi, 1e-9) << c.lo << " " << c.hi;
+    EXPECT_NEAR(a.ticks.front(), c.first_tick, 1e-9) << c.lo << " " << c.hi;
+    EXPECT_EQ(a.ticks.size(), a.labels.size());
+  }
+}
+
+TEST(ChartAxes, TimesInHoursOrInDatesFromTheStart) {
+  const plot::Axis h = plot::time_axis(0, 12, std::nullopt);
+  EXPECT_EQ(h.labels, (std::vector<std::string>{"0", "2", "4", "6", "8", "10", "12"}));
+  const long long start = plot::utc_seconds("2024-01-05 06:00:00");
+  EXPECT_EQ(start, 1704434400);
+  const plot::Axis a = plot::time_axis(0, 12, start);
+  EXPECT_EQ(a.labels, (std::vector<std::string>{"05 Jan 06:00", "08:00", "10:00", "12:00", "14:00",
+                                                "16:00", "18:00"}));
+  EXPECT_EQ(a.ticks[1], 2.0);
+  const plot::Axis m = plot::time_axis(1 / 6.0, 1, start);  // 600 s to an hour
+  EXPECT_EQ(m.labels, (std::vector<std::string>{"05 Jan 06:10", "06:20", "06:30", "06:40", "06:50",
+                                                "07:00"}));
+  // round UTC times from a start that is not one, across a leap day
+  const plot::Axis b = plot::time_axis(0, 72, plot::utc_seconds("2024-02-28 05:30:00"));
+  EXPECT_EQ(b.labels, (std::vector<std::string>{"28 Feb 12:00", "29 Feb 00:00", "12:00",
+                                                "01 Mar 00:00", "12:00", "02 Mar 00:00"}));
+  EXPECT_NEAR(b.ticks.front(), 6.5, 1e-12);
+  const plot::Axis d = plot::time_axis(0, 24 * 9, plot::utc_seconds("2023-12-30 00:00:00"));
+  EXPECT_EQ(d.labels.front().size(), 6u) << d.labels.front();  // "dd Mon", no time
+}
