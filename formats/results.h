@@ -40,10 +40,18 @@ struct Series {
   std::vector<double> time, inflow, outflow, section;  // s, m3/s
 };
 
+// The places of the inputs, which maps draw for context (0-based node and triangle numbers).
+struct Places {
+  std::vector<int> section;          // the control section's nodes, in order
+  std::vector<int> inflow, imposed;  // nodes of the inflow hydrographs and imposed levels
+  std::vector<int> crest;            // triangles on second elevations (embankment crests)
+};
+
 struct Study {
   std::string run_file;            // path of mymodel.run
   std::vector<std::string> files;  // the twelve names, relative to the study folder resolved
   Mesh mesh;
+  Places places;
   double wet_depth = 0;      // the study's wet-depth threshold (m)
   double dt = 0;             // time step (s)
   int steps_per_record = 0;  // NOUT

@@ -2,7 +2,10 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "Numbers.h"
 #include "Stop.h"
@@ -10,6 +13,27 @@
 namespace tarn::plot {
 
 namespace {
+
+std::string time_text(double seconds);
+
+// When the results were written: the depth records' time, UTC.
+std::string run_date(const results::Study& s) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(s.files[4], ec);
+  if (ec) return "";
+  const long long secs = std::chrono::duration_cast<std::chrono::seconds>(
+                             fs::file_time_type::clock::to_sys(t).time_since_epoch())
+                             .count();
+  const long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  const std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{days}}};
+  const long long sec = secs - days * 86400;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()),
+                static_cast<int>(sec / 3600), static_cast<int>(sec % 3600 / 60));
+  return text;
+}
 
 Map base_map(const results::Study& s, std::string title, std::string legend) {
   Map m;
@@ -20,6 +44,19 @@ Map base_map(const results::Study& s, std::string title, std::string legend) {
   m.face_nodes = s.mesh.face_nodes.data();
   m.nodes = s.mesh.nodes;
   m.faces = s.mesh.faces;
+  m.boundary = boundary_edges(m.face_nodes, m.faces);
+  std::vector<int> crest;
+  for (int e : s.places.crest)
+    for (int k = 0; k < 3; ++k) crest.push_back(s.mesh.face_nodes[static_cast<size_t>(3 * e + k)]);
+  m.crest = boundary_edges(crest.data(), static_cast<int>(crest.size() / 3));
+  m.section = s.places.section;
+  m.inflow = s.places.inflow;
+  m.imposed = s.places.imposed;
+  m.shade = hillshade(m.x, m.y, s.mesh.z.data(), m.face_nodes, m.faces, 0);
+  m.block.study = std::filesystem::absolute(s.run_file).parent_path().filename().string();
+  m.block.crs = "none: local plane, metres";
+  m.block.run_date = run_date(s);
+  if (s.records > 0) m.block.record = "largest over 0 - " + time_text(s.record_time(s.records));
   return m;
 }
 
@@ -58,8 +95,10 @@ Map max_depth_map(const results::Study& s, const results::Statics& st, const Cla
 }
 
 Map depth_map(const results::Study& s, const results::Record& r, const ClassBounds& b) {
-  return classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
-                 results::triangle_depths(s.mesh, r.depth), classes_of(Quantity::depth, b));
+  Map m = classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
+                  results::triangle_depths(s.mesh, r.depth), classes_of(Quantity::depth, b));
+  m.block.record = time_text(r.time);
+  return m;
 }
 
 Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs,
@@ -83,6 +122,7 @@ Map arrival_map(const results::Study& s, const results::Statics& st, const Class
     v[e] = dry[e] || results::never_wet(st.wet_time[e]) ? -1 : st.first_wet[e] / 3600;
   Map m = classed(base_map(s, "Arrival time of the flood", "Arrival (h)"), v,
                   classes_of(Quantity::arrival, b));
+  m.block.record = "first wet, from the start of the run";
   m.grey_label = "never";
   return m;
 }

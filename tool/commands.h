@@ -39,4 +39,10 @@ constexpr const char* CLASSES_HELP =
     "depth class bounds in metres, e.g. 0.1,0.5,1,2 (default: 0.05,0.15,0.3,0.5,1,1.5,2,3,5), or "
     "a classes file: lines 'depth|speed|hazard|arrival BOUNDS...' in m, m/s, m2/s and hours";
 
+constexpr const char* SIZE_HELP =
+    "the maps' paper: A4 or A3 (150 dots per inch, landscape or portrait as the mesh fits), or "
+    "WIDTHxHEIGHT in pixels (default: A4)";
+constexpr const char* HILLSHADE_HELP =
+    "draw the dry ground flat grey, without the hillshade of the mesh's elevations";
+
 }  // namespace tarn::tool

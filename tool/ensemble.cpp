@@ -29,6 +29,8 @@ struct EnsembleCommand {
   int epsg = 0;
   double north = 0;
   std::string classes;
+  std::string size = "A4";
+  bool no_hillshade = false;
   int index = 0;
   bool quiet = false;
 };
@@ -96,6 +98,7 @@ int collect(const EnsembleCommand& o) {
   namespace fs = std::filesystem;
   const plot::ClassBounds bounds =
       o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
+  const plot::Page page = plot::parse_size(o.size);
   const ensemble::Ensemble e = ensemble::open(o.dir);
   const ensemble::Collected c = ensemble::collect(e);
   crs::check_epsg(o.epsg, c.study.mesh.x, c.study.mesh.y);
@@ -112,7 +115,12 @@ int collect(const EnsembleCommand& o) {
     const std::string n = std::to_string(c.ok);
     auto map_png = [&](const std::string& name, plot::Map m) {
       m.north = o.north;
-      plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT,
+      m.page = page;
+      if (o.epsg != 0) m.block.crs = "EPSG:" + std::to_string(o.epsg);
+      if (o.no_hillshade) m.shade.clear();
+      m.block.record = "over " + n + " members";
+      const plot::Layout l = plot::layout(m);
+      plot::save_png(out(name), l.width, l.height,
                      [&](maps::Graphics& G) { plot::draw_map(G, m); });
     };
     map_png("envelope-maxdepth.png",
@@ -208,6 +216,8 @@ void add_ensemble(CLI::App& app, int& status) {
   col->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
   col->add_option("--classes", o->classes, CLASSES_HELP);
+  col->add_option("--size", o->size, SIZE_HELP);
+  col->add_flag("--no-hillshade", o->no_hillshade, HILLSHADE_HELP);
   col->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   col->footer(
       "Writes into DIR: summary.csv (per member: status, run time, peak inflow, peak section\n"

@@ -25,6 +25,9 @@ struct PlotCommand {
   double north = 0;
   std::string classes;
   std::string start;  // --start as given
+  std::string size = "A4";
+  int epsg = 0;
+  bool no_hillshade = false;
   bool quiet = false;
 };
 
@@ -57,6 +60,7 @@ void plot(const PlotCommand& o) {
   namespace fs = std::filesystem;
   const plot::ClassBounds bounds =
       o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
+  const plot::Page page = plot::parse_size(o.size);
   std::optional<long long> start;
   if (!o.start.empty()) start = plot::utc_seconds(ugrid::parse_start(o.start));
   const results::Study study = results::load_results(o.where.dir());
@@ -83,30 +87,34 @@ void plot(const PlotCommand& o) {
     if (!o.quiet) std::printf("%s\n", path.c_str());
     return path;
   };
-  auto map_png = [&](const std::string& name, plot::Map m) {
+  auto map_png = [&](const std::string& stem, plot::Map m) {
     m.north = o.north;
-    plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT,
+    m.page = page;
+    if (o.epsg != 0) m.block.crs = "EPSG:" + num::integer(o.epsg);
+    if (o.no_hillshade) m.shade.clear();
+    const plot::Layout l = plot::layout(m);
+    plot::save_png(out(stem + ".png"), l.width, l.height,
                    [&](maps::Graphics& G) { plot::draw_map(G, m); });
   };
-  auto chart_png = [&](const std::string& name, const plot::Chart& c) {
-    plot::save_png(out(name), plot::CHART_WIDTH, plot::CHART_HEIGHT,
+  auto chart_png = [&](const std::string& stem, const plot::Chart& c) {
+    plot::save_png(out(stem + ".png"), plot::CHART_WIDTH, plot::CHART_HEIGHT,
                    [&](maps::Graphics& G) { plot::draw_chart(G, c); });
   };
 
-  map_png("maxdepth.png", plot::max_depth_map(study, statics, bounds));
-  map_png("hazard.png", plot::hazard_map(study, recs, bounds));
-  map_png("speed.png", plot::speed_map(study, statics, bounds));
-  map_png("arrival.png", plot::arrival_map(study, statics, bounds));
+  map_png("maxdepth", plot::max_depth_map(study, statics, bounds));
+  map_png("hazard", plot::hazard_map(study, recs, bounds));
+  map_png("speed", plot::speed_map(study, statics, bounds));
+  map_png("arrival", plot::arrival_map(study, statics, bounds));
   for (const results::Record* r : at_times)
-    map_png("depth_" + num::shortest(r->time) + ".png", plot::depth_map(study, *r, bounds));
-  chart_png("hydrographs.png", plot::hydrograph_chart(series, start));
+    map_png("depth_" + num::shortest(r->time), plot::depth_map(study, *r, bounds));
+  chart_png("hydrographs", plot::hydrograph_chart(series, start));
   csv::write(out("hydrographs.csv"), {"time_s", "inflow_m3s", "outflow_m3s", "section_m3s"},
              {series.time, series.inflow, series.outflow, series.section});
   for (size_t k = 0; k < at_points.size(); ++k) {
     const plot::PointSeries& p = at_points[k];
     const std::string stem = "point_" + num::integer(static_cast<long long>(k + 1));
-    chart_png(stem + "_depth.png", plot::point_chart(p, false, start));
-    chart_png(stem + "_level.png", plot::point_chart(p, true, start));
+    chart_png(stem + "_depth", plot::point_chart(p, false, start));
+    chart_png(stem + "_level", plot::point_chart(p, true, start));
     csv::write(out(stem + ".csv"), {"time_s", "depth_m", "level_m"}, {p.time, p.depth, p.level});
   }
   std::fflush(stdout);
@@ -125,6 +133,10 @@ void add_plot(CLI::App& app, int& status) {
   cmd->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
   cmd->add_option("--classes", o->classes, CLASSES_HELP);
+  cmd->add_option("--size", o->size, SIZE_HELP);
+  cmd->add_option("--epsg", o->epsg,
+                  "the EPSG code of the study's coordinates, for the maps' title block");
+  cmd->add_flag("--no-hillshade", o->no_hillshade, HILLSHADE_HELP);
   cmd->add_option("--start", o->start,
                   "when the run started, ISO 8601 (2024-01-05T06:00, optional :SS and Z or "
                   "+HH:MM): the charts' times become UTC dates (default: hours from the start)");
@@ -144,6 +156,7 @@ void add_plot(CLI::App& app, int& status) {
       for (const std::string& p : o->points) parse_point(p);
       if (!o->classes.empty()) plot::with_classes({}, o->classes);
       if (!o->start.empty()) ugrid::parse_start(o->start);
+      plot::parse_size(o->size);
       built_without(Library::Qt, "draw pictures");
     }
     plot(*o);

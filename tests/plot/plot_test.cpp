@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "charts.h"
@@ -35,24 +37,29 @@ class PlotTest : public ::testing::Test {
     ASSERT_EQ(shell(d, "'" TARN_PATH "' run study --quiet").status, 0);
     study = results::load_study(d.file("study"));
   }
-  // Colour integer of the pixel at the centroid of triangle E (0-based) in a map picture.
-  int colour_at_centroid(const QImage& img, int e) const {
+  // Where the study's maps are drawn on an A4 page.
+  plot::Layout map_layout() const {
     plot::Map m;
     m.x = study.mesh.x.data();
     m.y = study.mesh.y.data();
     m.nodes = study.mesh.nodes;
-    const plot::Frame f = plot::fit(m);
+    return plot::layout(m);
+  }
+  // Colour integer of the pixel at world point (X, Y) of a map picture.
+  int colour_at(const QImage& img, double x, double y) const {
+    const plot::Layout l = map_layout();
+    return pixel::pixel_colour(img.pixel(static_cast<int>(l.px(x)), static_cast<int>(l.py(y))) &
+                               0xFFFFFFu);
+  }
+  // ... at the centroid of triangle E (0-based).
+  int colour_at_centroid(const QImage& img, int e) const {
     double cx = 0, cy = 0;
     for (int k = 0; k < 3; ++k) {
       const int n = study.mesh.face_nodes[static_cast<size_t>(3 * e + k)] - 1;
       cx += study.mesh.x[static_cast<size_t>(n)] / 3;
       cy += study.mesh.y[static_cast<size_t>(n)] / 3;
     }
-    const int px = plot::MAP_X1 +
-                   static_cast<int>((cx - f.x1) / (f.x2 - f.x1) * (plot::MAP_X2 - plot::MAP_X1));
-    const int py = plot::MAP_Y1 +
-                   static_cast<int>((f.y2 - cy) / (f.y2 - f.y1) * (plot::MAP_Y2 - plot::MAP_Y1));
-    return pixel::pixel_colour(img.pixel(px, py) & 0xFFFFFFu);
+    return colour_at(img, cx, cy);
   }
   // Columns of a result file of a run (parsed here on their own), one row per line.
   std::vector<std::vector<double>> file_columns(const std::string& name, int lead,
@@ -89,7 +96,8 @@ class PlotTest : public ::testing::Test {
 }  // namespace
 
 // Two runs of the study, the second with three times the inflow: every triangle of each map is
-// drawn in the colour of its value's fixed class, and both colour bars are the same.
+// drawn in the colour of its value's fixed class, and both colour bars are the same. The
+// first is drawn without hillshade (dry: flat grey), the second with it (dry: a grey).
 TEST_F(PlotTest, EveryTriangleTakesTheColourOfItsFixedClassInEveryRun) {
   fs::create_directories(d.file("big"));
   for (const char* f : {"mesh.dat", "settings.dat", "stage.dat", "mymodel.run"})
@@ -104,7 +112,10 @@ TEST_F(PlotTest, EveryTriangleTakesTheColourOfItsFixedClassInEveryRun) {
   double deepest[2] = {0, 0};
   for (int run = 0; run < 2; ++run) {
     const std::string dir = run == 0 ? "study" : "big";
-    ASSERT_EQ(shell(d, "'" TARN_PATH "' plot " + dir + " " + dir + "-pics --quiet").status, 0);
+    ASSERT_EQ(shell(d, "'" TARN_PATH "' plot " + dir + " " + dir + "-pics --quiet" +
+                           (run == 0 ? " --no-hillshade" : ""))
+                  .status,
+              0);
     const auto maxd = file_columns(dir + "/maxdepth.out", 36, 15);
     const auto depth = file_columns(dir + "/depths.out", 36, 15);
     const auto vel = file_columns(dir + "/velocity.out", 36, 15);
@@ -125,7 +136,7 @@ TEST_F(PlotTest, EveryTriangleTakesTheColourOfItsFixedClassInEveryRun) {
                     {"arrival.png", plot::Quantity::arrival}};
     for (const Picture& p : pictures) {
       const QImage img(QString::fromStdString(d.file(dir + "-pics/" + p.file)));
-      ASSERT_EQ(img.width(), plot::MAP_WIDTH) << p.file;
+      ASSERT_EQ(img.width(), map_layout().width) << p.file;
       const plot::Classes c = plot::classes_of(p.q, defaults);
       for (int e = 0; e < study.mesh.faces; ++e) {
         const double he = mean(maxd, e, 0);
@@ -146,19 +157,116 @@ TEST_F(PlotTest, EveryTriangleTakesTheColourOfItsFixedClassInEveryRun) {
         int k = -1;
         for (size_t i = 0; i + 1 < c.bounds.size(); ++i)
           if (c.bounds[i] <= v) k = static_cast<int>(i);
-        EXPECT_EQ(colour_at_centroid(img, e), k < 0 ? plot::DRY : c.colours[static_cast<size_t>(k)])
-            << dir << " " << p.file << " triangle " << e + 1 << " value " << v;
+        const int got = colour_at_centroid(img, e);
+        const bool grey = (got & 255) == (got >> 16) && (got & 255) == ((got >> 8) & 255) &&
+                          (got & 255) >= 150 && (got & 255) <= 250;
+        if (k >= 0)
+          EXPECT_EQ(got, c.colours[static_cast<size_t>(k)]);
+        else if (run == 0)
+          EXPECT_EQ(got, plot::DRY);
+        else
+          EXPECT_TRUE(grey) << std::hex << got;
+        if (::testing::Test::HasFailure()) {
+          ADD_FAILURE() << dir << " " << p.file << " triangle " << e + 1 << " value " << v;
+          return;
+        }
       }
     }
-    bars[run] = QImage(QString::fromStdString(d.file(dir + "-pics/maxdepth.png")))
-                    .copy(plot::MAP_X2 + 1, 0, plot::MAP_WIDTH - plot::MAP_X2 - 1, 500);
+    // the colour bar and the grey's swatch
+    const plot::Layout l = map_layout();
+    bars[run] =
+        QImage(QString::fromStdString(d.file(dir + "-pics/maxdepth.png")))
+            .copy(l.panel_x, l.panel_y, l.width - l.panel_x, static_cast<int>(360 * l.scale));
   }
   EXPECT_GT(deepest[1], deepest[0] + 0.05);  // the runs differ, their legends do not
   EXPECT_TRUE(bars[0] == bars[1]);
   // the outside of the mesh is white
   const QImage img(QString::fromStdString(d.file("study-pics/maxdepth.png")));
-  EXPECT_EQ(pixel::pixel_colour(img.pixel(plot::MAP_X1 + 5, plot::MAP_Y1 + 5) & 0xFFFFFFu),
+  EXPECT_EQ(pixel::pixel_colour(img.pixel(map_layout().x1 + 5, map_layout().y1 + 5) & 0xFFFFFFu),
             plot::WHITE);
+}
+
+// The study's places over the classes: the mesh boundary, the crest outline, the control
+// section, the inflow and imposed-level nodes; and a page of the size asked for.
+TEST_F(PlotTest, MapsDrawTheStudysPlacesOnThePageAsked) {
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet").status, 0);
+  const QImage img(QString::fromStdString(d.file("pics/maxdepth.png")));
+  EXPECT_EQ(img.width(), 1754);
+  EXPECT_EQ(img.height(), 1240);
+  const results::Places& p = study.places;
+  ASSERT_FALSE(p.section.empty());
+  ASSERT_FALSE(p.inflow.empty());
+  ASSERT_FALSE(p.imposed.empty());
+  ASSERT_FALSE(p.crest.empty());
+  auto x = [&](int n) { return study.mesh.x[static_cast<size_t>(n)]; };
+  auto y = [&](int n) { return study.mesh.y[static_cast<size_t>(n)]; };
+  const int a = p.section[0], b = p.section[1];
+  EXPECT_EQ(colour_at(img, (x(a) + x(b)) / 2, (y(a) + y(b)) / 2), plot::SECTION);
+  EXPECT_EQ(colour_at(img, x(p.inflow[0]), y(p.inflow[0])), plot::INFLOW);
+  // an imposed-level node: a white square outlined
+  EXPECT_EQ(colour_at(img, x(p.imposed[0]), y(p.imposed[0])), plot::WHITE);
+  // the boundary: the left side of the rectangular mesh, between its corners
+  double xmin = 1e300, ymin = 1e300, ymax = -1e300;
+  for (int n = 0; n < study.mesh.nodes; ++n) xmin = std::min(xmin, x(n));
+  for (int n = 0; n < study.mesh.nodes; ++n)
+    if (x(n) == xmin) ymin = std::min(ymin, y(n)), ymax = std::max(ymax, y(n));
+  EXPECT_EQ(colour_at(img, xmin, (ymin + ymax) / 2 + 3), plot::BOUNDARY);
+  // a crest triangle's side on the crest's outline: the brown line
+  const plot::Map crest = plot::max_depth_map(study, results::read_statics(study), {});
+  int inner = -1;  // a side of the outline inside the mesh
+  for (size_t k = 0; k + 1 < crest.crest.size(); k += 2) {
+    bool outer = false;
+    for (size_t j = 0; j + 1 < crest.boundary.size(); j += 2)
+      outer |= crest.boundary[j] == crest.crest[k] && crest.boundary[j + 1] == crest.crest[k + 1];
+    if (!outer) inner = static_cast<int>(k);
+  }
+  ASSERT_GE(inner, 0);
+  const int c1 = crest.crest[static_cast<size_t>(inner)],
+            c2 = crest.crest[static_cast<size_t>(inner) + 1];
+  EXPECT_EQ(colour_at(img, (x(c1) + x(c2)) / 2, (y(c1) + y(c2)) / 2), plot::CREST);
+
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot study pics --quiet --size 1200x900").status, 0);
+  const QImage small(QString::fromStdString(d.file("pics/hazard.png")));
+  EXPECT_EQ(small.width(), 1200);
+  EXPECT_EQ(small.height(), 900);
+}
+
+// The example valley, L-shaped, on A4: the frame hugs the mesh's extent, and the dry ground
+// shows its relief.
+TEST_F(PlotTest, FrameFitsTheValleyAndTheGroundIsShaded) {
+  const std::string valley = TARN_SOURCE_DIR "/examples/valley/";
+  fs::create_directories(d.file("valley"));
+  for (const char* f : {"valley.msh", "flood.evt", "stage.bc", "mymodel.run"})
+    fs::copy_file(valley + f, d.file(std::string("valley/") + f));
+  std::ifstream in(valley + "run.set", std::ios::binary);
+  const std::string set((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(set.rfind("86400. 10. 360 1", 0), 0u);
+  d.write("valley/run.set", "3600. 10. 180 1" + set.substr(16));  // an hour is enough
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' run valley --quiet").status, 0);
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' plot valley pics --quiet --north 54").status, 0);
+  const results::Study v = results::load_study(d.file("valley"));
+  plot::Map m;
+  m.x = v.mesh.x.data();
+  m.y = v.mesh.y.data();
+  m.nodes = v.mesh.nodes;
+  const plot::Layout l = plot::layout(m);
+  const QImage img(QString::fromStdString(d.file("pics/maxdepth.png")));
+  // the box of what is drawn inside the frame
+  int bx1 = l.x2, by1 = l.y2, bx2 = l.x1, by2 = l.y1;
+  std::set<int> greys;
+  for (int py = l.y1 + 3; py < l.y2 - 2; ++py)
+    for (int px = l.x1 + 3; px < l.x2 - 2; ++px) {
+      const int c = pixel::pixel_colour(img.pixel(px, py) & 0xFFFFFFu);
+      if (c == plot::WHITE) continue;
+      bx1 = std::min(bx1, px), bx2 = std::max(bx2, px), by1 = std::min(by1, py),
+      by2 = std::max(by2, py);
+      if ((c & 255) == (c >> 16) && (c & 255) == ((c >> 8) & 255) && c != plot::BLACK)
+        greys.insert(c & 255);
+    }
+  const double frame = double(l.x2 - l.x1) * (l.y2 - l.y1);
+  const double blank = 1 - double(bx2 - bx1 + 1) * (by2 - by1 + 1) / frame;
+  EXPECT_LT(blank, 0.30) << blank;
+  EXPECT_GT(greys.size(), 20u);  // a relief, not one flat grey
 }
 
 TEST_F(PlotTest, ClassesFromTheOptionOrAFileAndTheirFaults) {
@@ -251,6 +359,8 @@ TEST_F(PlotTest, PointOutsideTheMeshOrTimeWithoutRecordIsAClearError) {
       {"--point 1000,1000", "the point (1000, 1000) lies outside the mesh"},
       {"--point 12", "--point 12: expected X,Y"},
       {"--at 1000", "no record at 1000 s: records are every 600 s from 600 s to 3600 s"},
+      {"--size A5", "--size A5: expected A4, A3 or WIDTHxHEIGHT in pixels"},
+      {"--size 1200x", "--size 1200x: expected A4, A3 or WIDTHxHEIGHT in pixels"},
   };
   for (const Case& c : cases) {
     const ShellOutcome o = shell(d, "'" TARN_PATH "' plot study pics " + std::string(c.args));
