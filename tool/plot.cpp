@@ -1,4 +1,5 @@
-// tarn plot: maps and charts of a finished run as PNG, and the charts' series as CSV.
+// tarn plot: maps and charts of a finished run as PNG, SVG or PDF, and the charts' series
+// as CSV.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,7 @@ struct PlotCommand {
   std::string classes;
   std::string start;  // --start as given
   std::string size = "A4";
+  std::string format = "png";
   int epsg = 0;
   bool no_hillshade = false;
   bool quiet = false;
@@ -61,6 +63,7 @@ void plot(const PlotCommand& o) {
   const plot::ClassBounds bounds =
       o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
   const plot::Page page = plot::parse_size(o.size);
+  const std::vector<plot::Format> formats = plot::parse_formats(o.format);
   std::optional<long long> start;
   if (!o.start.empty()) start = plot::utc_seconds(ugrid::parse_start(o.start));
   const results::Study study = results::load_results(o.where.dir());
@@ -93,12 +96,14 @@ void plot(const PlotCommand& o) {
     if (o.epsg != 0) m.block.crs = "EPSG:" + num::integer(o.epsg);
     if (o.no_hillshade) m.shade.clear();
     const plot::Layout l = plot::layout(m);
-    plot::save_png(out(stem + ".png"), l.width, l.height,
-                   [&](maps::Graphics& G) { plot::draw_map(G, m); });
+    for (plot::Format f : formats)
+      plot::save_picture(out(stem + "." + plot::extension(f)), f, l.width, l.height,
+                         [&](maps::Graphics& G) { plot::draw_map(G, m); });
   };
   auto chart_png = [&](const std::string& stem, const plot::Chart& c) {
-    plot::save_png(out(stem + ".png"), plot::CHART_WIDTH, plot::CHART_HEIGHT,
-                   [&](maps::Graphics& G) { plot::draw_chart(G, c); });
+    for (plot::Format f : formats)
+      plot::save_picture(out(stem + "." + plot::extension(f)), f, plot::CHART_WIDTH,
+                         plot::CHART_HEIGHT, [&](maps::Graphics& G) { plot::draw_chart(G, c); });
   };
 
   map_png("maxdepth", plot::max_depth_map(study, statics, bounds));
@@ -134,6 +139,9 @@ void add_plot(CLI::App& app, int& status) {
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
   cmd->add_option("--classes", o->classes, CLASSES_HELP);
   cmd->add_option("--size", o->size, SIZE_HELP);
+  cmd->add_option("--format", o->format,
+                  "png, svg or pdf, or several separated by commas: the pictures' formats (SVG "
+                  "and PDF keep their text as text; default: png)");
   cmd->add_option("--epsg", o->epsg,
                   "the EPSG code of the study's coordinates, for the maps' title block");
   cmd->add_flag("--no-hillshade", o->no_hillshade, HILLSHADE_HELP);
@@ -157,6 +165,7 @@ void add_plot(CLI::App& app, int& status) {
       if (!o->classes.empty()) plot::with_classes({}, o->classes);
       if (!o->start.empty()) ugrid::parse_start(o->start);
       plot::parse_size(o->size);
+      plot::parse_formats(o->format);
       built_without(Library::Qt, "draw pictures");
     }
     plot(*o);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <QFile>
 #include <QImage>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -269,6 +271,44 @@ TEST_F(PlotTest, FrameFitsTheValleyAndTheGroundIsShaded) {
   EXPECT_GT(greys.size(), 20u);  // a relief, not one flat grey
 }
 
+// Vector pictures keep their text: the SVG parses as XML with the legend, the ticks and
+// the title block as text elements; the PDF converts to pixels and its text reads back.
+TEST_F(PlotTest, SvgAndPdfKeepTheirTextAsText) {
+  ASSERT_EQ(
+      shell(d, "'" TARN_PATH "' plot study pics --quiet --format svg,pdf --epsg 32633").status, 0);
+  EXPECT_FALSE(fs::exists(d.file("pics/maxdepth.png")));
+  QFile svg(QString::fromStdString(d.file("pics/maxdepth.svg")));
+  ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&svg);
+  std::vector<std::string> texts;
+  while (!xml.atEnd())
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text"))
+      texts.push_back(xml.readElementText(QXmlStreamReader::IncludeChildElements).toStdString());
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  auto has = [](const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+  };
+  for (const char* t : {"Maximum water depth", "Depth (m)", "0.05 - 0.15", "above 5", "dry",
+                        "control section", "inflow node", "imposed-level node", "Study", "study",
+                        "CRS", "EPSG:32633", "largest over 0 - 1 h", "0", "50", "150"})
+    EXPECT_TRUE(has(texts, t)) << t;
+
+  if (shell(d, "command -v pdftoppm && command -v pdftotext").status != 0)
+    GTEST_SKIP() << "no pdftoppm or pdftotext (Debian: poppler-utils)";
+  ASSERT_EQ(shell(d, "pdftoppm -r 30 -png pics/maxdepth.pdf page").status, 0);
+  const QImage page(QString::fromStdString(d.file("page-1.png")));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_NEAR(double(page.width()) / page.height(), 297.0 / 210, 0.02);  // A4 landscape
+  for (const char* f : {"maxdepth", "hydrographs"}) {
+    const ShellOutcome o = shell(d, std::string("pdftotext -layout pics/") + f + ".pdf -");
+    ASSERT_EQ(o.status, 0) << f;
+    const char* want[] = {"Maximum water depth", "0.05 - 0.15", "mesh boundary", "EPSG:32633"};
+    const char* chart[] = {"Hydrographs", "Discharge (m3/s)", "Section discharge", "Time (h)"};
+    for (const char* t : std::string(f) == "maxdepth" ? want : chart)
+      EXPECT_NE(o.out.find(t), std::string::npos) << f << ": " << t << "\n" << o.out;
+  }
+}
+
 TEST_F(PlotTest, ClassesFromTheOptionOrAFileAndTheirFaults) {
   d.write("one.txt", "# one class of each\ndepth 0.05\n\thazard 0  # m2/s\n");
   const int one = plot::viridis(1, true)[0];
@@ -361,6 +401,7 @@ TEST_F(PlotTest, PointOutsideTheMeshOrTimeWithoutRecordIsAClearError) {
       {"--at 1000", "no record at 1000 s: records are every 600 s from 600 s to 3600 s"},
       {"--size A5", "--size A5: expected A4, A3 or WIDTHxHEIGHT in pixels"},
       {"--size 1200x", "--size 1200x: expected A4, A3 or WIDTHxHEIGHT in pixels"},
+      {"--format png,jpg", "--format png,jpg: expected png, svg or pdf"},
   };
   for (const Case& c : cases) {
     const ShellOutcome o = shell(d, "'" TARN_PATH "' plot study pics " + std::string(c.args));
