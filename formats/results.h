@@ -52,10 +52,12 @@ struct Study {
   std::vector<std::string> files;  // the twelve names, relative to the study folder resolved
   Mesh mesh;
   Places places;
-  double wet_depth = 0;      // the study's wet-depth threshold (m)
-  double dt = 0;             // time step (s)
-  int steps_per_record = 0;  // NOUT
-  int records = 0;           // records a complete run stores
+  std::vector<double> roughness;  // the roughness coefficient of each class
+  std::vector<int> face_class;    // (faces) the roughness class of each triangle, 1-based
+  double wet_depth = 0;           // the study's wet-depth threshold (m)
+  double dt = 0;                  // time step (s)
+  int steps_per_record = 0;       // NOUT
+  int records = 0;                // records a complete run stores
   double record_time(int r) const { return r * dt * steps_per_record; }  // r = 1 ..
 };
 

@@ -10,6 +10,7 @@ namespace tarn::tool {
 void add_run(CLI::App& app, int& status);
 void add_export(CLI::App& app, int& status);
 void add_plot(CLI::App& app, int& status);
+void add_report(CLI::App& app, int& status);
 void add_import(CLI::App& app, int& status);
 void add_new(CLI::App& app, int& status);
 void add_check(CLI::App& app, int& status);

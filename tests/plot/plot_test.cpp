@@ -309,6 +309,50 @@ TEST_F(PlotTest, SvgAndPdfKeepTheirTextAsText) {
   }
 }
 
+// The run report: its pages convert, and its text holds the summary's figures from the
+// result files, the inputs, the maps' legends and the charts.
+TEST_F(PlotTest, ReportHoldsTheSummaryTheMapsAndTheCharts) {
+  if (shell(d, "command -v pdftoppm && command -v pdftotext && command -v pdfinfo").status != 0)
+    GTEST_SKIP() << "no pdftoppm, pdftotext or pdfinfo (Debian: poppler-utils)";
+  ASSERT_EQ(shell(d, "'" TARN_PATH "' report study report.pdf --point 160,20 --epsg 32633").status,
+            0);
+  const ShellOutcome info = shell(d, "pdfinfo report.pdf");
+  EXPECT_TRUE(std::regex_search(info.out, std::regex("Pages: +6\\n"))) << info.out;
+  ASSERT_EQ(shell(d, "pdftoppm -r 30 -png -f 1 -l 1 report.pdf first").status, 0);
+  EXPECT_FALSE(QImage(QString::fromStdString(d.file("first-1.png"))).isNull());
+
+  // the peaks of the discharge records, as the summary gives them
+  const auto q = file_columns("study/discharge.out", 0, 12);
+  double inflow = 0, at = 0, section = 0;
+  for (const auto& r : q) {
+    if (r[1] > inflow) inflow = r[1], at = r[0];
+    section = std::max(section, std::fabs(r[3]));
+  }
+  char peak[64], sec[64];
+  std::snprintf(peak, sizeof peak, "%.3f m3/s at %.2f h", inflow, at / 3600);
+  std::snprintf(sec, sizeof sec, "%.3f m3/s", section);
+  auto page = [&](int k) {
+    return shell(d, "pdftotext -layout -f " + std::to_string(k) + " -l " + std::to_string(k) +
+                        " report.pdf -")
+        .out;
+  };
+  const std::string first = page(1);
+  for (const std::string& t :
+       {std::string("Peak inflow"), std::string(peak), std::string("Peak section discharge"),
+        std::string(sec), std::string("Time step"), std::string("10 s"),
+        std::string("Flooded area"), std::string("Mesh"), std::string("45 nodes, 64 triangles"),
+        std::string("Roughness class 2"), std::string("Imposed levels")})
+    EXPECT_NE(first.find(t), std::string::npos) << t << "\n" << first;
+  const struct {
+    int page;
+    const char* text;
+  } later[] = {{2, "Maximum water depth"},     {2, "0.05 - 0.15"}, {2, "EPSG:32633"},
+               {3, "below 0.75 low"},          {4, "Arrival (h)"}, {5, "Section discharge"},
+               {6, "Water depth at (160, 20)"}};
+  for (const auto& l : later)
+    EXPECT_NE(page(l.page).find(l.text), std::string::npos) << l.page << ": " << l.text;
+}
+
 TEST_F(PlotTest, ClassesFromTheOptionOrAFileAndTheirFaults) {
   d.write("one.txt", "# one class of each\ndepth 0.05\n\thazard 0  # m2/s\n");
   const int one = plot::viridis(1, true)[0];
