@@ -183,4 +183,42 @@ void write_report(const std::string& path, const ReportInput& in) {
   doc.commit();
 }
 
+void write_ensemble_report(const std::string& path, const std::string& title,
+                           const std::vector<std::string>& header,
+                           const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<Map>& maps) {
+  PdfDocument doc(path);
+  const int per_page = 26, x = 80, w = PAGE_W - 160, h = 36;
+  const int cols = std::max<int>(1, static_cast<int>(header.size()));
+  for (size_t first = 0; first == 0 || first < rows.size(); first += per_page) {
+    doc.page(PAGE_W, PAGE_H, [&](maps::Graphics& G) {
+      G.setviewport(0, 0, PAGE_W - 1, PAGE_H - 1);
+      G.setwindow(false, 0, 0, PAGE_W - 1, PAGE_H - 1);
+      G.initializefonts();
+      text(G, x, 50, title, "t'Arial'h40b");
+      int y = 130;
+      auto row = [&](const std::vector<std::string>& cells, const char* font, bool shade) {
+        if (shade) {
+          G.setcolorrgb(0xF2F2F2);
+          G.rectangle(3, x, y, x + w, y + h - 1);
+        }
+        for (size_t c = 0; c < cells.size() && static_cast<int>(c) < cols; ++c)
+          text(G, x + 10 + static_cast<int>(c) * w / cols, y + 7, cells[c], font);
+        y += h;
+      };
+      row(header, "t'Arial'h21b", false);
+      const size_t last = std::min(rows.size(), first + per_page);
+      for (size_t k = first; k < last; ++k) row(rows[k], "t'Arial'h21", (k - first) % 2 == 0);
+      G.setcolorrgb(BLACK);
+      G.rectangle(2, x, 130, x + w, y);
+    });
+    if (rows.empty()) break;
+  }
+  for (Map m : maps) {
+    m.page = {PAGE_W, PAGE_H, false};
+    doc.page(PAGE_W, PAGE_H, [&](maps::Graphics& G) { draw_map(G, m); });
+  }
+  doc.commit();
+}
+
 }  // namespace tarn::plot

@@ -32,4 +32,11 @@ std::vector<std::pair<std::string, std::string>> input_rows(const ReportInput& i
 // Within a PictureSession: writes the report to PATH (A4 landscape pages).
 void write_report(const std::string& path, const ReportInput& in);
 
+// Within a PictureSession: an ensemble's report at PATH, a table of its members under TITLE
+// (HEADER and ROWS, as many pages as they take) and a page for each of MAPS.
+void write_ensemble_report(const std::string& path, const std::string& title,
+                           const std::vector<std::string>& header,
+                           const std::vector<std::vector<std::string>>& rows,
+                           const std::vector<Map>& maps);
+
 }  // namespace tarn::plot

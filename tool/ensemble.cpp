@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Numbers.h"
 #include "Stop.h"
 #include "commands.h"
 #include "crs.h"
@@ -15,6 +16,7 @@
 #include "pictures.h"
 #include "places.h"
 #include "png.h"
+#include "report.h"
 #include "ugrid.h"
 
 namespace tarn::tool {
@@ -31,6 +33,7 @@ struct EnsembleCommand {
   std::string classes;
   std::string size = "A4";
   bool no_hillshade = false;
+  bool report = false;
   int index = 0;
   bool quiet = false;
 };
@@ -113,6 +116,7 @@ int collect(const EnsembleCommand& o) {
   if (plot::pictures_available()) {
     const plot::PictureSession session;
     const std::string n = std::to_string(c.ok);
+    std::vector<plot::Map> maps;
     auto map_png = [&](const std::string& name, plot::Map m) {
       m.north = o.north;
       m.page = page;
@@ -122,6 +126,7 @@ int collect(const EnsembleCommand& o) {
       const plot::Layout l = plot::layout(m);
       plot::save_png(out(name), l.width, l.height,
                      [&](maps::Graphics& G) { plot::draw_map(G, m); });
+      maps.push_back(m);
     };
     map_png("envelope-maxdepth.png",
             plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members",
@@ -130,6 +135,19 @@ int collect(const EnsembleCommand& o) {
             plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members",
                                bounds));
     map_png("envelope-probability.png", plot::probability_map(c.study, c.probability, c.ok));
+    if (o.report) {
+      std::vector<std::vector<std::string>> rows;
+      for (const ensemble::MemberSummary& m : c.members)
+        rows.push_back({m.name, m.status, m.ok ? num::fixed(m.peak_inflow, 3) : "",
+                        m.ok ? num::fixed(m.peak_section, 3) : "",
+                        m.ok ? num::fixed(m.max_depth, 3) : "",
+                        m.ok ? num::fixed(m.flooded_area / 10000, 2) : ""});
+      plot::write_ensemble_report(out("report.pdf"),
+                                  "Ensemble of " + std::to_string(c.members.size()) + " members",
+                                  {"member", "status", "peak inflow (m3/s)", "peak section (m3/s)",
+                                   "largest depth (m)", "flooded area (ha)"},
+                                  rows, maps);
+    }
   }
   if (!o.quiet)
     for (const std::string& w : written) std::printf("%s\n", w.c_str());
@@ -218,6 +236,8 @@ void add_ensemble(CLI::App& app, int& status) {
   col->add_option("--classes", o->classes, CLASSES_HELP);
   col->add_option("--size", o->size, SIZE_HELP);
   col->add_flag("--no-hillshade", o->no_hillshade, HILLSHADE_HELP);
+  col->add_flag("--report", o->report,
+                "also report.pdf: a table of the members, the envelope and the probability map");
   col->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   col->footer(
       "Writes into DIR: summary.csv (per member: status, run time, peak inflow, peak section\n"
