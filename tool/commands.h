@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <string>
+#include <utility>
 
 namespace tarn::tool {
 
@@ -34,6 +35,9 @@ inline CLI::Option* add_study_dir(CLI::App& cmd, std::string& dir) {
 constexpr const char* START_HELP =
     "when the run starts, ISO 8601 (2024-01-05T06:00, optional :SS and Z or +HH:MM): the UGRID "
     "file's times become dates (default: seconds from the start)";
+
+// --point X,Y as two numbers; a Stop saying what was expected.
+std::pair<double, double> parse_point(const std::string& s);
 
 // The help of --classes, the class bounds of the maps.
 constexpr const char* CLASSES_HELP =

@@ -37,15 +37,6 @@ struct PlotCommand {
   throw Stop(StopKind::Input, Channel::Messages, " " + text);
 }
 
-// "X,Y" as two numbers.
-std::pair<double, double> parse_point(const std::string& s) {
-  const size_t comma = s.find(',');
-  const auto x = num::parse_double(s.substr(0, comma));
-  const auto y = comma == std::string::npos ? std::nullopt : num::parse_double(s.substr(comma + 1));
-  if (!x || !y) bad("--point " + s + ": expected X,Y in metres, e.g. --point 250.5,1200");
-  return {*x, *y};
-}
-
 // The record stored at time T (s).
 const results::Record& record_at(const results::Study& s, const std::vector<results::Record>& recs,
                                  double t) {
@@ -126,6 +117,14 @@ void plot(const PlotCommand& o) {
 }
 
 }  // namespace
+
+std::pair<double, double> parse_point(const std::string& s) {
+  const size_t comma = s.find(',');
+  const auto x = num::parse_double(s.substr(0, comma));
+  const auto y = comma == std::string::npos ? std::nullopt : num::parse_double(s.substr(comma + 1));
+  if (!x || !y) bad("--point " + s + ": expected X,Y in metres, e.g. --point 250.5,1200");
+  return {*x, *y};
+}
 
 void add_plot(CLI::App& app, int& status) {
   auto o = std::make_shared<PlotCommand>();

@@ -24,17 +24,6 @@ struct ReportCommand {
   bool no_hillshade = false;
 };
 
-// "X,Y" as two numbers.
-std::pair<double, double> parse_point(const std::string& s) {
-  const size_t comma = s.find(',');
-  const auto x = num::parse_double(s.substr(0, comma));
-  const auto y = comma == std::string::npos ? std::nullopt : num::parse_double(s.substr(comma + 1));
-  if (!x || !y)
-    throw Stop(StopKind::Input, Channel::Messages,
-               " --point " + s + ": expected X,Y in metres, e.g. --point 250.5,1200");
-  return {*x, *y};
-}
-
 void report(const ReportCommand& o) {
   plot::ReportInput in;
   if (!o.classes.empty()) in.bounds = plot::with_classes({}, o.classes);
@@ -78,8 +67,9 @@ void add_report(CLI::App& app, int& status) {
       "A4 landscape pages: the run's summary (peaks, largest depth, flooded area, volumes,\n"
       "the time step, what the run report said at its end) and its inputs as tables; the\n"
       "maximum depth, hazard and arrival maps; the hydrographs; the depth at each --point.\n"
-      "Example: in the repository's root after 'make demo'.\n"
-      "  tarn report build/demo-run report.pdf --north 54 --point 2442.7,1481.3");
+      "Examples: in the repository's root after 'make demo'.\n"
+      "  tarn report build/demo-run report.pdf --north 54 --point 2442.7,1481.3\n"
+      "  tarn report build/demo-run report.pdf --classes 0.1,0.5,1,2 --start 2024-01-05T06:00");
   cmd->callback([o, &status] {
     report(*o);
     status = 0;
