@@ -19,6 +19,8 @@ Known known(Library lib) {
       return {"Gmsh", "libgmsh-dev"};
     case Library::Qt:
       return {"Qt 6", "qt6-base-dev"};
+    case Library::QtSvg:
+      return {"Qt 6 SVG", "qt6-svg-dev"};
   }
   return {"a library", "?"};
 }

@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-enum class Library { NetCdf, Gdal, Gmsh, Qt };
+enum class Library { NetCdf, Gdal, Gmsh, Qt, QtSvg };
 
 // "this tarn was built without GDAL: install the Debian package libgdal-dev and rebuild
 // to read GeoTIFF rasters"

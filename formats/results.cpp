@@ -162,6 +162,14 @@ Study load_study(const std::string& dir) {
   }
   for (int e = 1; e <= m->NE; ++e)
     for (int k = 1; k <= 3; ++k) g.face_nodes.push_back(m->TRIAN(k, e));
+  for (int i = 1; i <= m->NMAN; ++i) st.roughness.push_back(m->MAN(i));
+  for (int e = 1; e <= m->NE; ++e) st.face_class.push_back(m->TRIAN(4, e));
+  Places& p = st.places;
+  for (int i = 1; i <= m->NNS; ++i) p.section.push_back(m->NS(i) - 1);
+  for (int i = 1; i <= m->NBN; ++i) p.inflow.push_back(m->IFLUSSO_IN(i) - 1);
+  for (int i = 1; i <= m->NDIR; ++i) p.imposed.push_back(m->IDIR(i) - 1);
+  for (int e = 1; e <= m->NE; ++e)
+    if (m->TRIAN(5, e) != 0) p.crest.push_back(e - 1);  // its column among the 2nd-level ones
   st.wet_depth = m->HSOGLIA;
   st.dt = m->DT;
   st.steps_per_record = m->NOUT;

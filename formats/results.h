@@ -40,14 +40,24 @@ struct Series {
   std::vector<double> time, inflow, outflow, section;  // s, m3/s
 };
 
+// The places of the inputs, which maps draw for context (0-based node and triangle numbers).
+struct Places {
+  std::vector<int> section;          // the control section's nodes, in order
+  std::vector<int> inflow, imposed;  // nodes of the inflow hydrographs and imposed levels
+  std::vector<int> crest;            // triangles on second elevations (embankment crests)
+};
+
 struct Study {
   std::string run_file;            // path of mymodel.run
   std::vector<std::string> files;  // the twelve names, relative to the study folder resolved
   Mesh mesh;
-  double wet_depth = 0;      // the study's wet-depth threshold (m)
-  double dt = 0;             // time step (s)
-  int steps_per_record = 0;  // NOUT
-  int records = 0;           // records a complete run stores
+  Places places;
+  std::vector<double> roughness;  // the roughness coefficient of each class
+  std::vector<int> face_class;    // (faces) the roughness class of each triangle, 1-based
+  double wet_depth = 0;           // the study's wet-depth threshold (m)
+  double dt = 0;                  // time step (s)
+  int steps_per_record = 0;       // NOUT
+  int records = 0;                // records a complete run stores
   double record_time(int r) const { return r * dt * steps_per_record; }  // r = 1 ..
 };
 

@@ -31,6 +31,10 @@ std::string parse_start(const std::string& text);
 // Whether this build writes UGRID files (has netCDF).
 bool available();
 
+// The index QGIS gives the maximum water depth among the file's dataset groups, which it
+// lists by name (with or without the rain datasets).
+constexpr int QGIS_MAX_DEPTH_GROUP = 6;
+
 // Fill value (_FillValue) where a value is undefined: the depth and level of a dry node, the
 // velocity of a face without water, the wet times of a face never wet.
 constexpr double FILL = -999.0;

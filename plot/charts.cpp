@@ -2,11 +2,17 @@
 #include "charts.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
 
 #include "Array.h"
 #include "Numbers.h"
+#include "Stop.h"
+#include "classes.h"
 #include "drawing.h"
 
 namespace tarn::plot {
@@ -18,7 +24,7 @@ constexpr const char* FONT_LABEL = "t'Arial'h16";
 constexpr const char* FONT_SMALL = "t'Arial'h14";
 constexpr int GRID = 0xE6E6E6;
 
-void text(maps::Graphics& G, int x, int y, const std::string& s, const char* font,
+void text(maps::Graphics& G, int x, int y, std::string_view s, const char* font,
           int colour = BLACK) {
   G.initializefonts();
   G.setfont(font);
@@ -58,31 +64,6 @@ std::string metres(double v) {
 
 }  // namespace
 
-Classes depth_classes(double top) {
-  constexpr int NC = 10;
-  const int ne = 1;
-  // the bounds of CLASSES for a single triangle of depth TOP
-  Array2<int> TRIAN{{1, 2, 3, 0, 0}};
-  Array2<int> TRIANZ(int64_t{3}, int64_t{1});
-  Array1<double> HN{top, top, top}, Z{0.0, 0.0, 0.0}, HE(int64_t{1}), BOUNDHE(int64_t{NC});
-  double HMIN = 0;
-  CLASSES(ne, NC, TRIAN, TRIANZ, HN, Z, HE, BOUNDHE, HMIN);
-  Array1<int> IRED(int64_t{NC}), IGREEN(int64_t{NC}), IBLUE(int64_t{NC}), ITMP(int64_t{NC});
-  PALETTE(NC, IRED, IGREEN, IBLUE, ITMP);
-  Classes c;
-  // enough decimals to tell neighbouring bounds apart, at least two (centimetres)
-  const double step = (BOUNDHE(NC) - BOUNDHE(1)) / (NC - 1);
-  const int decimals =
-      step > 0 ? std::clamp(static_cast<int>(std::ceil(-std::log10(step))) + 1, 2, 6) : 2;
-  for (int i = 1; i <= NC; ++i) c.bounds.push_back(BOUNDHE(i));
-  for (int i = 1; i < NC; ++i) {
-    c.colours.push_back(ITMP(i + 1));
-    c.labels.push_back(num::fixed(BOUNDHE(i), decimals) + " - " +
-                       num::fixed(BOUNDHE(i + 1), decimals));
-  }
-  return c;
-}
-
 int class_of(double v, const Classes& c) {
   int k = -1;
   for (size_t i = 0; i + 1 < c.bounds.size(); ++i)
@@ -90,27 +71,65 @@ int class_of(double v, const Classes& c) {
   return k;
 }
 
-Classes hazard_classes() {
-  Classes c;
-  c.bounds = {0.0, 0.75, 1.25, 2.0, std::numeric_limits<double>::infinity()};
-  c.colours = {maps::rgbtointeger(255, 230, 110), maps::rgbtointeger(255, 160, 40),
-               maps::rgbtointeger(230, 40, 30), maps::rgbtointeger(120, 0, 60)};
-  c.labels = {"below 0.75 low", "0.75 - 1.25 moderate", "1.25 - 2.0 significant",
-              "above 2.0 extreme"};
-  return c;
-}
-
 Classes probability_classes() {
   Classes c;
   c.bounds = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0, std::numeric_limits<double>::infinity()};
-  c.colours = {maps::rgbtointeger(255, 240, 170), maps::rgbtointeger(250, 200, 90),
-               maps::rgbtointeger(240, 140, 50),  maps::rgbtointeger(215, 70, 40),
-               maps::rgbtointeger(160, 20, 50),   maps::rgbtointeger(80, 0, 60)};
+  c.colours = viridis(6, true);
   c.labels = {"up to 20 %", "20 - 40 %", "40 - 60 %", "60 - 80 %", "80 - 100 %", "all members"};
   return c;
 }
 
-Frame fit(const Map& m) {
+Page parse_size(const std::string& text) {
+  if (text == "A4" || text == "a4") return {1754, 1240, true};
+  if (text == "A3" || text == "a3") return {2480, 1754, true};
+  const size_t x = text.find_first_of("xX");
+  const auto w = num::parse_integer(text.substr(0, x));
+  const auto h = x == std::string::npos ? std::nullopt : num::parse_integer(text.substr(x + 1));
+  if (!w || !h || *w < 400 || *h < 300 || *w > 20000 || *h > 20000)
+    throw Stop(
+        StopKind::Input, Channel::Messages,
+        " --size " + text +
+            ": expected A4, A3 or WIDTHxHEIGHT in pixels, at least 400x300 (e.g. 1600x1200)");
+  return {static_cast<int>(*w), static_cast<int>(*h), false};
+}
+
+std::vector<int> boundary_edges(const int* face_nodes, int faces) {
+  std::map<std::pair<int, int>, int> count;
+  for (int e = 0; e < faces; ++e)
+    for (int k = 0; k < 3; ++k) {
+      const int a = face_nodes[3 * e + k] - 1, b = face_nodes[3 * e + (k + 1) % 3] - 1;
+      ++count[{std::min(a, b), std::max(a, b)}];
+    }
+  std::vector<int> v;
+  for (const auto& [edge, n] : count)
+    if (n == 1) {
+      v.push_back(edge.first);
+      v.push_back(edge.second);
+    }
+  return v;
+}
+
+std::vector<double> hillshade(const double* x, const double* y, const double* z,
+                              const int* face_nodes, int faces, double north) {
+  const double pi = 3.14159265358979323846;
+  const double az = (315 - north) * pi / 180, alt = 45 * pi / 180;  // from +y, clockwise
+  const double lx = std::cos(alt) * std::sin(az), ly = std::cos(alt) * std::cos(az),
+               lz = std::sin(alt);
+  std::vector<double> shade(static_cast<size_t>(faces), 1.0);
+  for (int e = 0; e < faces; ++e) {
+    const int a = face_nodes[3 * e] - 1, b = face_nodes[3 * e + 1] - 1,
+              c = face_nodes[3 * e + 2] - 1;
+    const double ux = x[b] - x[a], uy = y[b] - y[a], uz = 3 * (z[b] - z[a]);
+    const double vx = x[c] - x[a], vy = y[c] - y[a], vz = 3 * (z[c] - z[a]);
+    double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    if (nz < 0) nx = -nx, ny = -ny, nz = -nz;
+    const double n = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (n > 0) shade[static_cast<size_t>(e)] = std::max(0.0, (nx * lx + ny * ly + nz * lz) / n);
+  }
+  return shade;
+}
+
+Layout layout(const Map& m) {
   double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   for (int i = 0; i < m.nodes; ++i) {
     xmin = std::min(xmin, m.x[i]);
@@ -120,22 +139,52 @@ Frame fit(const Map& m) {
   }
   if (!(xmax > xmin)) xmax = xmin + 1;
   if (!(ymax > ymin)) ymax = ymin + 1;
-  // the same metres per pixel in x and y, with a margin of 2 %
-  const double pw = MAP_X2 - MAP_X1, ph = MAP_Y2 - MAP_Y1;
-  const double scale = std::max((xmax - xmin) / pw, (ymax - ymin) / ph) * 1.04;
-  const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
-  return {cx - scale * pw / 2, cy - scale * ph / 2, cx + scale * pw / 2, cy + scale * ph / 2};
+  const double margin = 0.03 * std::max(xmax - xmin, ymax - ymin);
+  xmin -= margin, xmax += margin, ymin -= margin, ymax += margin;
+  // the frame's room on a page: the title above, tick labels left and below, the panel right
+  auto room = [&](int w, int h, Layout& l) {
+    l.width = w;
+    l.height = h;
+    l.scale = std::min(w, h) / 1240.0;
+    const double s = l.scale;
+    const int panel = static_cast<int>(std::max(360 * s, 0.22 * w));
+    const double ax1 = 110 * s, ay1 = 90 * s, ax2 = w - panel - 30 * s, ay2 = h - 60 * s;
+    const double k = std::min((ax2 - ax1) / (xmax - xmin), (ay2 - ay1) / (ymax - ymin));
+    l.x1 = static_cast<int>(ax1);
+    l.y1 = static_cast<int>(ay1);
+    l.x2 = l.x1 + static_cast<int>((xmax - xmin) * k);
+    l.y2 = l.y1 + static_cast<int>((ymax - ymin) * k);
+    // the world window spans the frame's pixels exactly
+    const double mpp = 1 / k, cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+    l.world = {cx - mpp * (l.x2 - l.x1) / 2, cy - mpp * (l.y2 - l.y1) / 2,
+               cx + mpp * (l.x2 - l.x1) / 2, cy + mpp * (l.y2 - l.y1) / 2};
+    l.panel_x = l.x2 + static_cast<int>(40 * s);
+    l.panel_y = l.y1;
+    return k;
+  };
+  Layout a, b;
+  const double ka = room(m.page.width, m.page.height, a);
+  if (!m.page.turn) return a;
+  return room(m.page.height, m.page.width, b) > ka ? b : a;
 }
 
 void draw_map(maps::Graphics& G, const Map& m) {
-  G.setviewport(0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1);
-  fill(G, WHITE, 0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1);
-  text(G, MAP_X1, 20, m.title, FONT_TITLE);
+  const Layout L = layout(m);
+  const double s = L.scale;
+  auto font = [&](int px, bool bold = false) {
+    return "t'Arial'h" + num::integer(std::max(8L, std::lround(px * s))) + (bold ? "b" : "");
+  };
+  const std::string f_title = font(34, true), f_label = font(22), f_small = font(19),
+                    f_bold = font(19, true);
+  auto S = [&](double v) { return static_cast<int>(std::lround(v * s)); };
+  const int W = L.width, H = L.height;
+  G.setviewport(0, 0, W - 1, H - 1);
+  fill(G, WHITE, 0, 0, W - 1, H - 1);
+  text(G, L.x1, S(25), m.title, f_title.c_str());
 
-  // triangles: dry ones grey, then class by class so that an inner bound goes up
-  const Frame f = fit(m);
-  G.setviewport(MAP_X1, MAP_Y1, MAP_X2, MAP_Y2);
-  G.setwindow(true, f.x1, f.y2, f.x2, f.y1);
+  // triangles: dry ones grey (shaded), then class by class so that an inner bound goes up
+  G.setviewport(L.x1, L.y1, L.x2, L.y2);
+  G.setwindow(true, L.world.x1, L.world.y2, L.world.x2, L.world.y1);
   double poly[6];
   auto corners = [&](int e) {
     for (int k = 0; k < 3; ++k) {
@@ -147,6 +196,10 @@ void draw_map(maps::Graphics& G, const Map& m) {
   G.setcolorrgb(DRY);
   for (int e = 0; e < m.faces; ++e)
     if (m.face_class[static_cast<size_t>(e)] < 0) {
+      if (!m.shade.empty()) {
+        const int g = static_cast<int>(std::lround(150 + 100 * m.shade[static_cast<size_t>(e)]));
+        G.setcolorrgb(maps::rgbtointeger(g, g, g));
+      }
       corners(e);
       G.polygon_w(3, poly, 3);
     }
@@ -158,54 +211,153 @@ void draw_map(maps::Graphics& G, const Map& m) {
         G.polygon_w(3, poly, 3);
       }
   }
-  G.setviewport(0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1);
-  G.setcolorrgb(BLACK);
-  G.rectangle(2, MAP_X1, MAP_Y1, MAP_X2, MAP_Y2);
 
-  // colour bar: the first class at the bottom
-  const int lx = 940, top = 110, sw = 30, sh = 36;
-  text(G, lx, 75, m.legend_title, FONT_LABEL);
+  // context, in page pixels
+  G.setviewport(0, 0, W - 1, H - 1);
+  G.setwindow(false, 0, 0, W - 1, H - 1);
+  // a line WIDTH pixels wide between nodes A and B: parallel lines one pixel apart
+  auto wline = [&](int colour, int a, int b, int width) {
+    const double xa = L.px(m.x[a]), ya = L.py(m.y[a]), xb = L.px(m.x[b]), yb = L.py(m.y[b]);
+    const double len = std::max(std::hypot(xb - xa, yb - ya), 1e-9);
+    const double nx = (ya - yb) / len, ny = (xb - xa) / len;
+    for (int d = 0; d < width; ++d) {
+      const double o = d - (width - 1) / 2.0;
+      line(G, colour, xa + o * nx, ya + o * ny, xb + o * nx, yb + o * ny);
+    }
+  };
+  auto marker = [&](int colour, double x, double y, bool square) {
+    const double r = 7 * s;
+    if (square) {
+      fill(G, WHITE, static_cast<int>(x - r), static_cast<int>(y - r), static_cast<int>(x + r),
+           static_cast<int>(y + r));
+      G.setcolorrgb(colour);
+      G.rectangle(2, static_cast<int>(x - r), static_cast<int>(y - r), static_cast<int>(x + r),
+                  static_cast<int>(y + r));
+    } else {
+      const double tri[6] = {x, y - 1.2 * r, x - r, y + 0.8 * r, x + r, y + 0.8 * r};
+      G.setcolorrgb(colour);
+      G.polygon_w(3, tri, 3);
+    }
+  };
+  for (size_t k = 0; k + 1 < m.crest.size(); k += 2) wline(CREST, m.crest[k], m.crest[k + 1], S(3));
+  for (size_t k = 0; k + 1 < m.boundary.size(); k += 2)
+    wline(BOUNDARY, m.boundary[k], m.boundary[k + 1], 2);
+  for (size_t k = 0; k + 1 < m.section.size(); ++k)
+    wline(SECTION, m.section[k], m.section[k + 1], S(4));
+  for (int n : m.imposed) marker(IMPOSED, L.px(m.x[n]), L.py(m.y[n]), true);
+  for (int n : m.inflow) marker(INFLOW, L.px(m.x[n]), L.py(m.y[n]), false);
+
+  // frame and its coordinate ticks
+  G.setcolorrgb(BLACK);
+  G.rectangle(2, L.x1, L.y1, L.x2, L.y2);
+  auto metres_label = [](double v, double step) { return tick_label(v, step); };
+  const std::vector<double> xt = ticks(L.world.x1, L.world.x2, std::max(3, (L.x2 - L.x1) / S(220)));
+  const std::vector<double> yt = ticks(L.world.y1, L.world.y2, std::max(3, (L.y2 - L.y1) / S(160)));
+  const double xs = xt.size() > 1 ? xt[1] - xt[0] : 1, ys = yt.size() > 1 ? yt[1] - yt[0] : 1;
+  for (double v : xt) {
+    const double p = L.px(v);
+    line(G, BLACK, p, L.y2, p, L.y2 - S(10));
+    line(G, BLACK, p, L.y1, p, L.y1 + S(10));
+    const std::string t = metres_label(v, xs);
+    text(G, static_cast<int>(p) - width_of(G, t, f_small.c_str()) / 2, L.y2 + S(6), t,
+         f_small.c_str());
+  }
+  for (double v : yt) {
+    const double p = L.py(v);
+    line(G, BLACK, L.x1, p, L.x1 + S(10), p);
+    line(G, BLACK, L.x2, p, L.x2 - S(10), p);
+    const std::string t = metres_label(v, ys);
+    text(G, L.x1 - S(8) - width_of(G, t, f_small.c_str()), static_cast<int>(p) - S(10), t,
+         f_small.c_str());
+  }
+
+  // legend panel: the colour bar (the first class at the bottom), the grey, the context
+  const int lx = L.panel_x, sw = S(36), sh = S(30);
+  int y = L.panel_y;
+  text(G, lx, y, m.legend_title, f_label.c_str());
+  y += S(36);
   const int n = static_cast<int>(m.classes.colours.size());
-  for (int i = 0; i < n; ++i) {
-    const int y = top + (n - 1 - i) * sh;
+  for (int i = n - 1; i >= 0; --i, y += sh) {
     fill(G, m.classes.colours[static_cast<size_t>(i)], lx, y, lx + sw, y + sh - 1);
     G.setcolorrgb(BLACK);
     G.rectangle(2, lx, y, lx + sw, y + sh - 1);
-    text(G, lx + sw + 8, y + sh / 2 - 8, m.classes.labels[static_cast<size_t>(i)], FONT_SMALL);
+    text(G, lx + sw + S(10), y + sh / 2 - S(11), m.classes.labels[static_cast<size_t>(i)],
+         f_small.c_str());
   }
-  const int dy = top + n * sh + 10;
-  fill(G, DRY, lx, dy, lx + sw, dy + sh - 1);
+  y += S(10);
+  fill(G, DRY, lx, y, lx + sw, y + sh - 1);
   G.setcolorrgb(BLACK);
-  G.rectangle(2, lx, dy, lx + sw, dy + sh - 1);
-  text(G, lx + sw + 8, dy + sh / 2 - 8, m.grey_label, FONT_SMALL);
+  G.rectangle(2, lx, y, lx + sw, y + sh - 1);
+  text(G, lx + sw + S(10), y + sh / 2 - S(11), m.grey_label, f_small.c_str());
+  y += sh + S(14);
+  auto entry = [&](const std::string& label, auto&& sample) {
+    sample(lx, y + sh / 2, lx + sw);
+    text(G, lx + sw + S(10), y + sh / 2 - S(11), label, f_small.c_str());
+    y += sh;
+  };
+  auto hline = [&](int colour, int width) {
+    return [&, colour, width](int a, int mid, int b) {
+      for (int d = 0; d < width; ++d)
+        line(G, colour, a, mid + d - width / 2, b, mid + d - width / 2);
+    };
+  };
+  if (!m.boundary.empty()) entry("mesh boundary", hline(BOUNDARY, 2));
+  if (!m.crest.empty()) entry("embankment crest", hline(CREST, 2));
+  if (!m.section.empty()) entry("control section", hline(SECTION, S(4)));
+  if (!m.inflow.empty())
+    entry("inflow node", [&](int a, int mid, int b) { marker(INFLOW, (a + b) / 2.0, mid, false); });
+  if (!m.imposed.empty())
+    entry("imposed-level node",
+          [&](int a, int mid, int b) { marker(IMPOSED, (a + b) / 2.0, mid, true); });
 
-  // scale bar under the legend: a round length of at most 200 pixels
-  const double mpp = (f.x2 - f.x1) / (MAP_X2 - MAP_X1);  // metres per pixel
-  const double len = round_down(200 * mpp);
+  // scale bar: a round length of at most a sixth of the panel's width... or 250 pixels
+  y += S(20);
+  const double mpp = (L.world.x2 - L.world.x1) / (L.x2 - L.x1);  // metres per pixel
+  const double len = round_down(S(250) * mpp);
   const int px = static_cast<int>(std::lround(len / mpp));
-  const int sx = lx, sy = MAP_Y2 - 20;
   const std::string label = metres(len);
-  text(G, sx, sy - 44, "Scale", FONT_LABEL);
-  fill(G, BLACK, sx, sy, sx + px / 2, sy + 8);
-  fill(G, WHITE, sx + px / 2, sy, sx + px, sy + 8);
+  text(G, lx, y, "Scale", f_label.c_str());
+  const int sy = y + S(60);
+  fill(G, BLACK, lx, sy, lx + px / 2, sy + S(9));
+  fill(G, WHITE, lx + px / 2, sy, lx + px, sy + S(9));
   G.setcolorrgb(BLACK);
-  G.rectangle(2, sx, sy, sx + px, sy + 8);
-  text(G, sx, sy - 22, "0", FONT_SMALL);
-  text(G, sx + px - width_of(G, label, FONT_SMALL) / 2, sy - 22, label, FONT_SMALL);
+  G.rectangle(2, lx, sy, lx + px, sy + S(9));
+  text(G, lx, sy - S(26), "0", f_small.c_str());
+  text(G, lx + px - width_of(G, label, f_small.c_str()) / 2, sy - S(26), label, f_small.c_str());
 
-  // north arrow, turned by the direction of north from +y, about its centre
-  const double ax = MAP_X2 - 45, ay = MAP_Y1 + 45, a = m.north * 3.14159265358979323846 / 180;
-  G.setwindow(false, 0, 0, MAP_WIDTH - 1, MAP_HEIGHT - 1);
+  // north arrow right of the scale bar's title, turned by the direction of north from +y
+  const double ax = lx + std::max(px, S(250)) + S(60), ay = y + S(35);
+  const double a = m.north * 3.14159265358979323846 / 180;
   double arrow[6];
-  const double shape[6] = {0, -22, -12, 18, 12, 18};  // tip, left and right corners, y down
+  const double shape[6] = {0, -26, -14, 21, 14, 21};  // tip, left and right corners, y down
   for (int k = 0; k < 3; ++k) {
-    arrow[2 * k] = ax + shape[2 * k] * std::cos(a) - shape[2 * k + 1] * std::sin(a);
-    arrow[2 * k + 1] = ay + shape[2 * k] * std::sin(a) + shape[2 * k + 1] * std::cos(a);
+    arrow[2 * k] = ax + s * (shape[2 * k] * std::cos(a) - shape[2 * k + 1] * std::sin(a));
+    arrow[2 * k + 1] = ay + s * (shape[2 * k] * std::sin(a) + shape[2 * k + 1] * std::cos(a));
   }
   G.setcolorrgb(BLACK);
   G.polygon_w(3, arrow, 3);
-  text(G, static_cast<int>(ax) - width_of(G, "N", FONT_LABEL) / 2, static_cast<int>(ay) + 26, "N",
-       FONT_LABEL);
+  text(G, static_cast<int>(ax) - width_of(G, "N", f_label.c_str()) / 2,
+       static_cast<int>(ay) + S(30), "N", f_label.c_str());
+
+  // title block: a box of labelled lines under the rest
+  y = sy + S(70);
+  const std::pair<const char*, const std::string*> lines[] = {{"Study", &m.block.study},
+                                                              {"CRS", &m.block.crs},
+                                                              {"Run", &m.block.run_date},
+                                                              {"Record", &m.block.record}};
+  const int lh = S(28), bw = std::max(W - lx - S(20), S(200));
+  int rows = 0;
+  for (const auto& l : lines) rows += !l.second->empty();
+  if (rows == 0) return;
+  G.setcolorrgb(BLACK);
+  G.rectangle(2, lx, y, lx + bw, y + rows * lh + S(12));
+  y += S(6);
+  for (const auto& [name, value] : lines) {
+    if (value->empty()) continue;
+    text(G, lx + S(8), y, name, f_bold.c_str());
+    text(G, lx + S(100), y, *value, f_small.c_str());
+    y += lh;
+  }
 }
 
 std::vector<double> ticks(double lo, double hi, int count) {
@@ -232,13 +384,86 @@ std::string tick_label(double v, double step) {
   return num::fixed(v, decimals);
 }
 
+Axis value_axis(double lo, double hi, bool from_zero) {
+  if (from_zero) {
+    lo = std::min(lo, 0.0);
+    hi = std::max(hi, 0.0);
+  }
+  if (!(hi > lo)) hi = lo + 1;
+  Axis a;
+  a.ticks = ticks(lo, hi, 6);
+  const double step = a.ticks.size() > 1 ? a.ticks[1] - a.ticks[0] : hi - lo;
+  const double slack = (hi - lo) / 20;
+  a.lo = a.ticks.front() - lo < 1e-12 * step ? a.ticks.front()
+         : a.ticks.front() - lo <= slack     ? lo
+                                             : a.ticks.front() - step;
+  a.hi = hi - a.ticks.back() < 1e-12 * step ? a.ticks.back()
+         : hi - a.ticks.back() <= slack     ? hi
+                                            : a.ticks.back() + step;
+  if (a.lo < a.ticks.front() - step / 2) a.ticks.insert(a.ticks.begin(), a.lo);
+  if (a.hi > a.ticks.back() + step / 2) a.ticks.push_back(a.hi);
+  for (double v : a.ticks) a.labels.push_back(tick_label(v, step));
+  return a;
+}
+
+long long utc_seconds(const std::string& text) {
+  namespace c = std::chrono;
+  int y = 1970, mo = 1, d = 1, h = 0, mi = 0, s = 0;
+  std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s);
+  const c::sys_days day{c::year(y) / c::month(static_cast<unsigned>(mo)) /
+                        c::day(static_cast<unsigned>(d))};
+  return static_cast<long long>(day.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + s;
+}
+
+Axis time_axis(double lo, double hi, std::optional<long long> start) {
+  if (!(hi > lo)) hi = lo + 1;
+  Axis a{lo, hi, {}, {}};
+  if (!start) {
+    a.ticks = ticks(lo, hi, 8);
+    const double step = a.ticks.size() > 1 ? a.ticks[1] - a.ticks[0] : 1;
+    for (double v : a.ticks) a.labels.push_back(tick_label(v, step));
+    return a;
+  }
+  long long step = 10080;  // minutes
+  for (long long m : {10, 15, 30, 60, 120, 180, 360, 720, 1440, 2880, 4320, 10080})
+    if ((hi - lo) * 60 / static_cast<double>(m) <= 7) {
+      step = m;
+      break;
+    }
+  step *= 60;  // seconds
+  namespace c = std::chrono;
+  static const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const long long t0 = *start + static_cast<long long>(std::ceil(lo * 3600 - 1e-6));
+  long long last_day = LLONG_MIN;
+  for (long long t = (t0 / step + (t0 % step > 0)) * step;
+       static_cast<double>(t - *start) / 3600 <= hi + 1e-9; t += step) {
+    a.ticks.push_back(static_cast<double>(t - *start) / 3600);
+    const long long days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const c::year_month_day ymd{c::sys_days{c::days{days}}};
+    const int sec = static_cast<int>(t - days * 86400);
+    char date[16], time[40];
+    std::snprintf(date, sizeof date, "%02u %s", static_cast<unsigned>(ymd.day()),
+                  MONTHS[static_cast<unsigned>(ymd.month()) - 1]);
+    std::snprintf(time, sizeof time, "%02d:%02d", sec / 3600, sec % 3600 / 60);
+    if (step >= 86400)
+      a.labels.push_back(date);
+    else if (days != last_day)
+      a.labels.push_back(std::string(date) + " " + time);
+    else
+      a.labels.push_back(time);
+    last_day = days;
+  }
+  return a;
+}
+
 void draw_chart(maps::Graphics& G, const Chart& c) {
   const int x1 = 100, y1 = 80, x2 = CHART_WIDTH - 30, y2 = CHART_HEIGHT - 80;
   G.setviewport(0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
   fill(G, WHITE, 0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
   text(G, x1, 10, c.title, FONT_TITLE);
 
-  double xmin = 0, xmax = -1e300, ymin = c.from_zero ? 0 : 1e300, ymax = c.from_zero ? 0 : -1e300;
+  double xmin = 0, xmax = -1e300, ymin = 1e300, ymax = -1e300;
   for (const Series& s : c.series)
     for (size_t k = 0; k < s.x.size(); ++k) {
       xmin = std::min(xmin, s.x[k]);
@@ -246,30 +471,28 @@ void draw_chart(maps::Graphics& G, const Chart& c) {
       ymin = std::min(ymin, s.y[k]);
       ymax = std::max(ymax, s.y[k]);
     }
-  if (!(xmax > xmin)) xmax = xmin + 1;
   if (ymin > 1e299) ymin = ymax = 0;
-  if (!(ymax > ymin)) ymax = ymin + 1;
-  const std::vector<double> xt = ticks(xmin, xmax, 8), yt0 = ticks(ymin, ymax, 6);
-  const double ystep = yt0.size() > 1 ? yt0[1] - yt0[0] : 1;
-  ymin = std::min(ymin, yt0.front());
-  ymax = std::max(ymax, yt0.back());
-  if (ymax - yt0.back() > 1e-12) ymax = yt0.back() + ystep;
-  if (yt0.front() - ymin > 1e-12) ymin = yt0.front() - ystep;
-  const std::vector<double> yt = ticks(ymin, ymax, 6);
-  const double xstep = xt.size() > 1 ? xt[1] - xt[0] : 1;
+  const Axis ya = value_axis(ymin, ymax, c.from_zero), xa = time_axis(xmin, xmax, c.start);
+  xmin = xa.lo;
+  xmax = xa.hi;
+  ymin = ya.lo;
+  ymax = ya.hi;
 
   auto X = [&](double v) { return x1 + (v - xmin) / (xmax - xmin) * (x2 - x1); };
   auto Y = [&](double v) { return y2 - (v - ymin) / (ymax - ymin) * (y2 - y1); };
   G.setwindow(false, 0, 0, CHART_WIDTH - 1, CHART_HEIGHT - 1);
-  for (double v : yt) {
+  for (size_t k = 0; k < ya.ticks.size(); ++k) {
+    const double v = ya.ticks[k];
+    const std::string& s = ya.labels[k];
     line(G, GRID, x1, Y(v), x2, Y(v));
-    const std::string s = tick_label(v, ystep);
     text(G, x1 - 8 - width_of(G, s, FONT_SMALL), static_cast<int>(Y(v)) - 8, s, FONT_SMALL);
   }
-  for (double v : xt) {
+  for (size_t k = 0; k < xa.ticks.size(); ++k) {
+    const double v = xa.ticks[k];
+    const std::string& s = xa.labels[k];
     line(G, GRID, X(v), y1, X(v), y2);
-    const std::string s = tick_label(v, xstep);
-    text(G, static_cast<int>(X(v)) - width_of(G, s, FONT_SMALL) / 2, y2 + 8, s, FONT_SMALL);
+    const int w = width_of(G, s, FONT_SMALL);
+    text(G, std::min(static_cast<int>(X(v)) - w / 2, CHART_WIDTH - 4 - w), y2 + 8, s, FONT_SMALL);
   }
   G.setcolorrgb(BLACK);
   G.rectangle(2, x1, y1, x2, y2);

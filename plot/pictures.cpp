@@ -2,7 +2,10 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 
 #include "Numbers.h"
 #include "Stop.h"
@@ -10,6 +13,27 @@
 namespace tarn::plot {
 
 namespace {
+
+std::string time_text(double seconds);
+
+// When the results were written: the depth records' time, UTC.
+std::string run_date(const results::Study& s) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_time_type t = fs::last_write_time(s.files[4], ec);
+  if (ec) return "";
+  const long long secs = std::chrono::duration_cast<std::chrono::seconds>(
+                             fs::file_time_type::clock::to_sys(t).time_since_epoch())
+                             .count();
+  const long long days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  const std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{days}}};
+  const long long sec = secs - days * 86400;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d UTC", static_cast<int>(d.year()),
+                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()),
+                static_cast<int>(sec / 3600), static_cast<int>(sec % 3600 / 60));
+  return text;
+}
 
 Map base_map(const results::Study& s, std::string title, std::string legend) {
   Map m;
@@ -20,6 +44,19 @@ Map base_map(const results::Study& s, std::string title, std::string legend) {
   m.face_nodes = s.mesh.face_nodes.data();
   m.nodes = s.mesh.nodes;
   m.faces = s.mesh.faces;
+  m.boundary = boundary_edges(m.face_nodes, m.faces);
+  std::vector<int> crest;
+  for (int e : s.places.crest)
+    for (int k = 0; k < 3; ++k) crest.push_back(s.mesh.face_nodes[static_cast<size_t>(3 * e + k)]);
+  m.crest = boundary_edges(crest.data(), static_cast<int>(crest.size() / 3));
+  m.section = s.places.section;
+  m.inflow = s.places.inflow;
+  m.imposed = s.places.imposed;
+  m.shade = hillshade(m.x, m.y, s.mesh.z.data(), m.face_nodes, m.faces, 0);
+  m.block.study = std::filesystem::absolute(s.run_file).parent_path().filename().string();
+  m.block.crs = "none: local plane, metres";
+  m.block.run_date = run_date(s);
+  if (s.records > 0) m.block.record = "largest over 0 - " + time_text(s.record_time(s.records));
   return m;
 }
 
@@ -30,9 +67,13 @@ Map classed(Map m, const std::vector<double>& values, Classes c) {
   return m;
 }
 
-Map depth_classed(Map m, const std::vector<double>& he) {
-  const double top = he.empty() ? 0 : *std::max_element(he.begin(), he.end());
-  return classed(std::move(m), he, depth_classes(top));
+// The triangles whose largest mean depth stays under the first depth bound: dry on the maps.
+std::vector<bool> never_flooded(const results::Study& s, const results::Statics& st,
+                                const ClassBounds& b) {
+  const std::vector<double> he = results::triangle_depths(s.mesh, st.max_depth);
+  std::vector<bool> dry(he.size());
+  for (size_t e = 0; e < he.size(); ++e) dry[e] = !(he[e] >= b.depth.front());
+  return dry;
 }
 
 std::string time_text(double seconds) {
@@ -48,25 +89,48 @@ std::vector<double> hours(const std::vector<double>& seconds) {
   return h;
 }
 
-Map max_depth_map(const results::Study& s, const results::Statics& st) {
-  return depth_classed(base_map(s, "Maximum water depth", "Depth (m)"),
-                       results::triangle_depths(s.mesh, st.max_depth));
+Map max_depth_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  return classed(base_map(s, "Maximum water depth", "Depth (m)"),
+                 results::triangle_depths(s.mesh, st.max_depth), classes_of(Quantity::depth, b));
 }
 
-Map depth_map(const results::Study& s, const results::Record& r) {
-  return depth_classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
-                       results::triangle_depths(s.mesh, r.depth));
+Map depth_map(const results::Study& s, const results::Record& r, const ClassBounds& b) {
+  Map m = classed(base_map(s, "Water depth at " + time_text(r.time), "Depth (m)"),
+                  results::triangle_depths(s.mesh, r.depth), classes_of(Quantity::depth, b));
+  m.block.record = time_text(r.time);
+  return m;
 }
 
-Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs) {
+Map hazard_map(const results::Study& s, const std::vector<results::Record>& recs,
+               const ClassBounds& b) {
   return classed(base_map(s, "Flood hazard: depth x (velocity + 0.5)", "Hazard (m2/s)"),
-                 results::triangle_hazard(s, recs), hazard_classes());
+                 results::triangle_hazard(s, recs), classes_of(Quantity::hazard, b));
 }
 
-Map envelope_map(const results::Study& s, const std::vector<double>& node_depth,
-                 std::string title) {
-  return depth_classed(base_map(s, std::move(title), "Depth (m)"),
-                       results::triangle_depths(s.mesh, node_depth));
+Map speed_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  const std::vector<bool> dry = never_flooded(s, st, b);
+  std::vector<double> v = st.max_speed;
+  for (size_t e = 0; e < v.size(); ++e)
+    if (dry[e]) v[e] = -1;
+  return classed(base_map(s, "Maximum speed", "Speed (m/s)"), v, classes_of(Quantity::speed, b));
+}
+
+Map arrival_map(const results::Study& s, const results::Statics& st, const ClassBounds& b) {
+  const std::vector<bool> dry = never_flooded(s, st, b);
+  std::vector<double> v(st.first_wet.size());
+  for (size_t e = 0; e < v.size(); ++e)
+    v[e] = dry[e] || results::never_wet(st.wet_time[e]) ? -1 : st.first_wet[e] / 3600;
+  Map m = classed(base_map(s, "Arrival time of the flood", "Arrival (h)"), v,
+                  classes_of(Quantity::arrival, b));
+  m.block.record = "first wet, from the start of the run";
+  m.grey_label = "never";
+  return m;
+}
+
+Map envelope_map(const results::Study& s, const std::vector<double>& node_depth, std::string title,
+                 const ClassBounds& b) {
+  return classed(base_map(s, std::move(title), "Depth (m)"),
+                 results::triangle_depths(s.mesh, node_depth), classes_of(Quantity::depth, b));
 }
 
 Map probability_map(const results::Study& s, const std::vector<double>& probability, int members) {
@@ -80,10 +144,11 @@ Map probability_map(const results::Study& s, const std::vector<double>& probabil
   return m;
 }
 
-Chart hydrograph_chart(const results::Series& q) {
+Chart hydrograph_chart(const results::Series& q, std::optional<long long> start) {
   Chart c;
   c.title = "Hydrographs";
-  c.x_label = "Time (h)";
+  c.x_label = start ? "Time (UTC)" : "Time (h)";
+  c.start = start;
   c.y_label = "Discharge (m3/s)";
   const std::vector<double> t = hours(q.time);
   c.series.push_back({"Inflow", t, q.inflow, maps::rgbtointeger(0, 90, 200)});
@@ -130,14 +195,15 @@ PointSeries point_series(const results::Study& s, const std::vector<results::Rec
   return p;
 }
 
-Chart point_chart(const PointSeries& p, bool level) {
+Chart point_chart(const PointSeries& p, bool level, std::optional<long long> start) {
   Chart c;
   c.title = level ? "Water level at (" : "Water depth at (";
   c.title += num::shortest(p.x);
   c.title += ", ";
   c.title += num::shortest(p.y);
   c.title += ")";
-  c.x_label = "Time (h)";
+  c.x_label = start ? "Time (UTC)" : "Time (h)";
+  c.start = start;
   c.y_label = level ? "Level (m)" : "Depth (m)";
   c.from_zero = !level;
   c.series.push_back({level ? "Water level" : "Water depth", hours(p.time),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Numbers.h"
 #include "Stop.h"
 #include "commands.h"
 #include "crs.h"
@@ -15,6 +16,7 @@
 #include "pictures.h"
 #include "places.h"
 #include "png.h"
+#include "report.h"
 #include "ugrid.h"
 
 namespace tarn::tool {
@@ -28,6 +30,10 @@ struct EnsembleCommand {
   std::vector<std::string> sbatch, sshlogin;
   int epsg = 0;
   double north = 0;
+  std::string classes;
+  std::string size = "A4";
+  bool no_hillshade = false;
+  bool report = false;
   int index = 0;
   bool quiet = false;
 };
@@ -93,6 +99,9 @@ int task(const EnsembleCommand& o) {
 
 int collect(const EnsembleCommand& o) {
   namespace fs = std::filesystem;
+  const plot::ClassBounds bounds =
+      o.classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o.classes);
+  const plot::Page page = plot::parse_size(o.size);
   const ensemble::Ensemble e = ensemble::open(o.dir);
   const ensemble::Collected c = ensemble::collect(e);
   crs::check_epsg(o.epsg, c.study.mesh.x, c.study.mesh.y);
@@ -107,16 +116,38 @@ int collect(const EnsembleCommand& o) {
   if (plot::pictures_available()) {
     const plot::PictureSession session;
     const std::string n = std::to_string(c.ok);
+    std::vector<plot::Map> maps;
     auto map_png = [&](const std::string& name, plot::Map m) {
       m.north = o.north;
-      plot::save_png(out(name), plot::MAP_WIDTH, plot::MAP_HEIGHT,
+      m.page = page;
+      if (o.epsg != 0) m.block.crs = "EPSG:" + std::to_string(o.epsg);
+      if (o.no_hillshade) m.shade.clear();
+      m.block.record = "over " + n + " members";
+      const plot::Layout l = plot::layout(m);
+      plot::save_png(out(name), l.width, l.height,
                      [&](maps::Graphics& G) { plot::draw_map(G, m); });
+      maps.push_back(m);
     };
     map_png("envelope-maxdepth.png",
-            plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members"));
+            plot::envelope_map(c.study, c.max_depth, "Largest maximum depth of " + n + " members",
+                               bounds));
     map_png("envelope-meandepth.png",
-            plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members"));
+            plot::envelope_map(c.study, c.mean_depth, "Mean maximum depth of " + n + " members",
+                               bounds));
     map_png("envelope-probability.png", plot::probability_map(c.study, c.probability, c.ok));
+    if (o.report) {
+      std::vector<std::vector<std::string>> rows;
+      for (const ensemble::MemberSummary& m : c.members)
+        rows.push_back({m.name, m.status, m.ok ? num::fixed(m.peak_inflow, 3) : "",
+                        m.ok ? num::fixed(m.peak_section, 3) : "",
+                        m.ok ? num::fixed(m.max_depth, 3) : "",
+                        m.ok ? num::fixed(m.flooded_area / 10000, 2) : ""});
+      plot::write_ensemble_report(out("report.pdf"),
+                                  "Ensemble of " + std::to_string(c.members.size()) + " members",
+                                  {"member", "status", "peak inflow (m3/s)", "peak section (m3/s)",
+                                   "largest depth (m)", "flooded area (ha)"},
+                                  rows, maps);
+    }
   }
   if (!o.quiet)
     for (const std::string& w : written) std::printf("%s\n", w.c_str());
@@ -202,6 +233,11 @@ void add_ensemble(CLI::App& app, int& status) {
   col->add_option("--epsg", o->epsg, "coordinate reference system of the UGRID file (EPSG code)");
   col->add_option("--north", o->north,
                   "direction of north on the maps, degrees clockwise from +y (default: 0)");
+  col->add_option("--classes", o->classes, CLASSES_HELP);
+  col->add_option("--size", o->size, SIZE_HELP);
+  col->add_flag("--no-hillshade", o->no_hillshade, HILLSHADE_HELP);
+  col->add_flag("--report", o->report,
+                "also report.pdf: a table of the members, the envelope and the probability map");
   col->add_flag("-q,--quiet", o->quiet, "do not list the files written");
   col->footer(
       "Writes into DIR: summary.csv (per member: status, run time, peak inflow, peak section\n"

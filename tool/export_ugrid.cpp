@@ -3,11 +3,13 @@
 
 #include "Missing.h"
 #include "Stop.h"
+#include "classes.h"
 #include "commands.h"
 #include "crs.h"
 #include "export.h"
 #include "places.h"
 #include "progress.h"
+#include "qml.h"
 #include "results.h"
 #include "ugrid.h"
 
@@ -19,6 +21,7 @@ struct UgridCommand {
   bool quiet = false;
   int epsg = 0;
   std::string start;  // --start as given
+  std::string classes;
 };
 }  // namespace
 
@@ -30,12 +33,15 @@ void add_export_ugrid(CLI::App& exp, int& status) {
   cmd->add_option("--epsg", o->epsg,
                   "coordinate reference system of the mesh coordinates (EPSG code)");
   cmd->add_option("--start", o->start, START_HELP);
+  cmd->add_option("--classes", o->classes, CLASSES_HELP);
   cmd->add_flag("-q,--quiet", o->quiet, "no progress");
   cmd->footer(
       "Undefined values are fill values (-999, no data in QGIS): the depth and level of dry\n"
       "nodes (a depth below the study's wet-depth threshold, or not above zero), the velocity\n"
       "of faces without water, the first and last wet times of faces never wet.\n"
       "Without --start the times count from a placeholder date, 2000-01-01 00:00:00.\n"
+      "Beside OUT it writes OUT's name with .qml, the style QGIS loads with the file: the\n"
+      "maximum water depth in the classes and colours of tarn plot's maps.\n"
       "Examples: in the repository's root after 'make demo'; the third for a study of\n"
       "your own whose mesh is in UTM 33N.\n"
       "  cd build/demo-run && tarn export ugrid flood.nc   # the study in the current folder\n"
@@ -43,6 +49,8 @@ void add_export_ugrid(CLI::App& exp, int& status) {
       "  tarn export ugrid study flood.nc --epsg 32633");
   cmd->callback([o, &status] {
     crs::check_epsg(o->epsg);
+    const plot::ClassBounds bounds =
+        o->classes.empty() ? plot::ClassBounds() : plot::with_classes({}, o->classes);
     ugrid::Options options;
     options.epsg = o->epsg;
     if (!o->start.empty()) options.start = ugrid::parse_start(o->start);
@@ -57,6 +65,8 @@ void add_export_ugrid(CLI::App& exp, int& status) {
       check_signal("the UGRID file " + o->where.out() + " was not written");
     });
     progress.done();
+    plot::write_mesh_style(plot::style_path(o->where.out()), ugrid::QGIS_MAX_DEPTH_GROUP,
+                           plot::classes_of(plot::Quantity::depth, bounds));
     status = 0;
   });
 }

@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
   tarn::tool::add_run(app, status);
   tarn::tool::add_export(app, status);
   tarn::tool::add_plot(app, status);
+  tarn::tool::add_report(app, status);
   tarn::tool::add_import(app, status);
   tarn::tool::add_new(app, status);
   tarn::tool::add_check(app, status);

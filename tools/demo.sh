@@ -50,6 +50,14 @@ awk 'NR > 5 && $4 > 0 { n++ } END { printf "Triangles flooded   %d\n", n }' "$(n
 echo
 echo "Results in $run:"
 for k in 5 6 7 8 9 10 11 12; do echo "  $(name $k)"; done
+# the pictures and the first page of the run report that docs/results.md shows
+if "$build/tool/tarn" plot "$run" "$run/pictures" --north 54 --quiet 2>/dev/null &&
+  "$build/tool/tarn" report "$run" "$run/report.pdf" --north 54 --point 2442.7,1481.3 2>/dev/null; then
+  command -v pdftoppm > /dev/null &&
+    pdftoppm -r 60 -png -f 1 -l 1 -singlefile "$run/report.pdf" "$run/pictures/report-page1"
+  echo
+  echo "Maps, hydrographs and the run report in $run/pictures and $run/report.pdf"
+fi
 echo
 echo "Open the results in QGIS and ParaView, and draw maps for a report (docs/results.md):"
 echo "  $build/tool/tarn export ugrid $run flood.nc"

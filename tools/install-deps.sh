@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need, when missing.
 set -eu
 PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev \
-qt6-base-dev fonts-liberation xvfb xauth time locales clang libclang-rt-14-dev valgrind \
+qt6-base-dev qt6-svg-dev poppler-utils fonts-liberation xvfb xauth time locales clang libclang-rt-14-dev valgrind \
 libcli11-dev libnetcdf-dev netcdf-bin zlib1g-dev libgdal-dev libgmsh-dev gdal-bin \
 python3-qgis qgis-providers python3-vtk9 python3-gdal python3-xarray python3-netcdf4 \
 slurm-wlm munge parallel dpkg-dev clang-format"

@@ -350,6 +350,19 @@ TEST(EnsembleRun, ResumeAndCollect) {
     for (const char* png :
          {"envelope-maxdepth.png", "envelope-meandepth.png", "envelope-probability.png"})
       EXPECT_EQ(d.read(std::string("ens/") + png).substr(1, 3), "PNG") << png;
+    // the report: the members' table, the envelope and the probability map as text
+    ASSERT_EQ(tarn_cmd(d, "ensemble collect ens --report --quiet").status, 0);
+    if (std::system("command -v pdftotext > /dev/null") == 0) {
+      ASSERT_EQ(std::system(("pdftotext -layout '" + d.file("ens/report.pdf") + "' '" +
+                             d.file("report.txt") + "'")
+                                .c_str()),
+                0);
+      const std::string text = d.read("report.txt");
+      for (const char* t : {"Ensemble of 3 members", "m002", "4.500", "largest depth (m)",
+                            "Largest maximum depth of 3 members",
+                            "Flood probability over 3 members", "0.05 - 0.15"})
+        EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    }
   }
   const ensemble::Collected env = ensemble::collect(ensemble::open(d.file("ens")));
   ASSERT_EQ(env.ok, 3);

@@ -205,7 +205,7 @@ TEST(Tarn, HelpAndVersion) {
   EXPECT_EQ(h.status, 0);
   for (const char* s : {"run", "export", "Examples:"})
     EXPECT_NE(h.out.find(s), std::string::npos) << s;
-  for (const char* sub : {"run", "export ugrid", "export vtu", "export raster", "plot"}) {
+  for (const char* sub : {"run", "export ugrid", "export vtu", "export raster", "plot", "report"}) {
     const Outcome s = run_tarn(d, std::string(sub) + " --help");
     EXPECT_EQ(s.status, 0) << sub;
     EXPECT_NE(s.out.find("Examples:"), std::string::npos) << sub;
