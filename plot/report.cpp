@@ -110,8 +110,8 @@ std::vector<std::pair<std::string, std::string>> summary_rows(const ReportInput&
   if (node >= 0)
     r.push_back({"Largest depth", num::fixed(st.max_depth[static_cast<size_t>(node)], 3) +
                                       " m at node " + num::integer(node + 1) + " (" +
-                                      num::shortest(s.mesh.x[static_cast<size_t>(node)]) + ", " +
-                                      num::shortest(s.mesh.y[static_cast<size_t>(node)]) + ")"});
+                                      num::fixed(s.mesh.x[static_cast<size_t>(node)], 1) + ", " +
+                                      num::fixed(s.mesh.y[static_cast<size_t>(node)], 1) + ")"});
   double flooded = 0;
   const std::vector<double> he = results::triangle_depths(s.mesh, st.max_depth);
   for (int e = 0; e < s.mesh.faces; ++e) {
