@@ -2,12 +2,16 @@
 // exports written record by record.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "InFolder.h"
+#include "Numbers.h"
+#include "Scheme.h"
 #include "Startup.h"
 #include "batch_driver.h"
 #include "commands.h"
@@ -107,6 +111,13 @@ int run_study(const RunOptions& o) {
   if (o.dt_min != 0 && !o.adaptive)
     throw Stop(StopKind::Input, Channel::Messages,
                " --dt-min is the smallest step of --adaptive-step: give both");
+  // refused before the run report is touched
+  const Scheme scheme =
+      o.scheme.empty() ? scheme_from_env() : scheme_from(o.scheme.c_str(), "--scheme");
+  if (o.adaptive && scheme == Scheme::Classic)
+    throw Stop(StopKind::Input, Channel::Messages,
+               " --adaptive-step needs the default scheme: the classic scheme keeps the fixed "
+               "step of its settings");
   if (!o.start.empty() && o.ugrid.empty())
     throw Stop(StopKind::Input, Channel::Messages,
                " --start dates the times of the UGRID file: it needs --ugrid FILE");
@@ -164,7 +175,7 @@ int run_study(const RunOptions& o) {
   hooks.name_streams = false;
   hooks.whole_report = true;  // Ctrl-C leaves the earlier report
   if (rain) hooks.sources = [&rain](ModelState& s) { rain->fill(s); };
-  if (!o.scheme.empty()) hooks.scheme = scheme_from(o.scheme.c_str(), "--scheme");
+  hooks.scheme = scheme;
   hooks.adaptive.on = o.adaptive;
   hooks.adaptive.dt_min = o.dt_min;
   if (rain && o.adaptive) {
@@ -220,7 +231,14 @@ void add_run(CLI::App& app, int& status) {
                 "step that held the front back is made again with half the step (default scheme)");
   cmd->add_option("--dt-min", o->dt_min,
                   "smallest step of --adaptive-step, s (default: DT / 64); the steps are DT / 2^k")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            const std::optional<double> v = num::parse_double(text);
+            return v && std::isfinite(*v) && *v > 0
+                       ? std::string()
+                       : "expected a step above 0 s, found \"" + text + "\"";
+          },
+          "S"));
   cmd->footer(
       "Exit status: 0 normal end, 1 stopped (a bad command line, bad input, a capacity),\n"
       "2 mass balance failed, 3 a result could not be written, 128+n interrupted by signal n\n"

@@ -179,11 +179,15 @@ TEST(TarnRun, AdaptiveStep) {
                 std::regex_replace(d.read("s/" + f), kStamp, "STAMP"))
         << f;
 
-  for (const char* bad : {"run s --dt-min 1", "run s --adaptive-step --dt-min 0",
-                          "run s --adaptive-step --scheme classic"}) {
+  // refused before anything is written: the earlier run report stays
+  const std::string report = d.read("s/report.txt");
+  for (const char* bad :
+       {"run s --dt-min 1", "run s --adaptive-step --dt-min 0",
+        "run s --adaptive-step --dt-min nan", "run s --adaptive-step --scheme classic"}) {
     const Outcome o = run_tarn(d, bad);
     EXPECT_EQ(o.status, 1) << bad;
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << bad << ": " << o.err;
+    EXPECT_EQ(d.read("s/report.txt"), report) << bad;
   }
 }
 
