@@ -70,73 +70,6 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
   }
 }
 
-// Mean held depth of triangle e at the start of the step.
-double mean_depth(const ModelState& s, int e) {
-  double sum = 0;
-  for (int k = 1; k <= 3; ++k)
-    sum += held_depth(s.HO(s.TRIAN(k, e)), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
-  return sum / 3;
-}
-
-// The discharge the inertia of triangle e starts the step from: the speed of the water
-// that stands in it, times the depth it will stand at by the end of the step at the last
-// step's rates. That water is what the triangle kept over the last step and what its
-// neighbours' flow carried in across its sides, each with its own speed (momentum over
-// mass of the mixture). Without it a wave carries its discharge forward only through the
-// water's slope: fronts and rising water lag by the inertia of water at rest, and water
-// that enters dry ground starts from rest. Water that enters across the boundary (at an
-// imposed level) comes as the water there moves. H is the mean held depth.
-void carried_discharge(const ModelState& s, int e, double h, double& P, double& Q) {
-  P = s.PO(e);
-  Q = s.QO(e);
-  if (!(h > H_DRY) || s.held.across.empty()) return;
-  const double P0 = P, Q0 = Q, AREA = std::fabs(s.AREA(e));
-  const double ue = P0 / h, ve = Q0 / h;
-  const int* across = s.held.across.data() + 3 * static_cast<size_t>(e - 1);
-  double out = 0, in = 0, inP = 0, inQ = 0, inH = 0;
-  for (int m = 0; m < 3; ++m) {
-    const int i = s.TRIAN((m + 1) % 3 + 1, e), j = s.TRIAN((m + 2) % 3 + 1, e);
-    const int o = s.TRIAN(m + 1, e);
-    // outward normal times the side's length
-    double nx = s.Y(j) - s.Y(i), ny = s.X(i) - s.X(j);
-    if (nx * (s.X(o) - s.X(i)) + ny * (s.Y(o) - s.Y(i)) > 0) nx = -nx, ny = -ny;
-    const double leaving = (ue * nx + ve * ny) * s.DT / AREA;
-    if (leaving > 0) out += leaving;
-    const int k = across[m];
-    if (k == 0) {
-      if (leaving < 0) {  // in across the boundary, as the water here moves
-        in -= leaving;
-        inP -= leaving * P0;
-        inQ -= leaving * Q0;
-        inH -= leaving * h;
-      }
-      continue;
-    }
-    const double hk = mean_depth(s, k);
-    if (!(hk > H_DRY)) continue;
-    const double entering = -(s.PO(k) * nx + s.QO(k) * ny) / hk * s.DT / AREA;
-    if (entering > 0) {
-      in += entering;
-      inP += entering * s.PO(k);
-      inQ += entering * s.QO(k);
-      inH += entering * hk;
-    }
-  }
-  // over a step longer than the water takes to cross, the water is replaced at most once
-  const double kept = out < 1 ? 1 - out : 0.0, scale = in > 1 ? 1 / in : 1.0;
-  const double mass = h * kept + inH * scale;
-  if (!(mass > 0)) return;
-  // the depth the water will stand at by the end of the step, at the last step's rates
-  double ahead = 0;
-  for (int k = 1; k <= 3; ++k) {
-    const int n = s.TRIAN(k, e);
-    ahead += held_depth(s.HO(n) + s.DT * s.DHDT(n), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
-  }
-  ahead /= 3;
-  P = ahead * (P0 * kept + inP * scale) / mass;
-  Q = ahead * (Q0 * kept + inQ * scale) / mass;
-}
-
 }  // namespace
 
 void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double& COSTX,
@@ -158,8 +91,7 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
     GX += s.DHDT(s.TRIAN(k + 1, e)) / 3.0;
   }
   const double n = s.MAN(s.TRIAN(4, e));
-  double P, Q;
-  carried_discharge(s, e, (D[0] + D[1] + D[2]) / 3.0, P, Q);
+  const double P = s.PO(e), Q = s.QO(e);
   const double p = std::sqrt(P * P + Q * Q);
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
   // rising water: larger conductances, explicit terms unchanged

@@ -36,7 +36,7 @@ TEST(Runoff, PlanesSettleAtRainTimesAreaForAnySlopeAndStep) {
 // Manning 0.015 and 0.15, 10.8 mm/h for 90 min): rain times area is 4.86 m3/s, which a
 // diffusive-wave model reaches by 90 min. At 90 min the sheet on the planes thickens
 // smoothly downslope: neighbouring nodes differ by less than a fifth, away from the
-// ridge, the bank and the planes' edges (where the sheet is thinner above and deeper along the wall
+// ridge and the planes' edges (where the sheet is thinner above and deeper along the wall
 // at the outlet end, as it should be).
 // At every step the water held is the rain less the outflow.
 TEST(Runoff, VCatchmentReachesItsEquilibriumWithoutSwings) {
@@ -56,9 +56,8 @@ TEST(Runoff, VCatchmentReachesItsEquilibriumWithoutSwings) {
             for (int i = 1; i < nx; ++i) {
               const double x = std::fabs(v.xs[static_cast<size_t>(i - 1)]),
                            x2 = std::fabs(v.xs[static_cast<size_t>(i)]);
-              // on the planes, off the ridge and off the planes' last nodes, whose
-              // triangles reach the channel's bank and the water it carries
-              if (std::min(x, x2) <= 10 + v.dx + 1e-9 || std::max(x, x2) > 810 - 160) continue;
+              if (std::min(x, x2) <= 10 + 1e-9 || std::max(x, x2) > 810 - 160)
+                continue;  // on the planes, off the ridge
               const int a = v.node(i, j), b = v.node(i + 1, j), c = v.node(i, j + 1);
               const double da = m.HN(a) - m.Z(a), db = m.HN(b) - m.Z(b), dc = m.HN(c) - m.Z(c);
               worst_neighbour = std::max({worst_neighbour, std::fabs(da - db) / std::max(da, db),
