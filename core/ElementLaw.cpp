@@ -1,6 +1,7 @@
 // The default scheme's element law.
 #include "ElementLaw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Held.h"
@@ -70,6 +71,33 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
   }
 }
 
+// The discharge (P, Q) the inertia of triangle e starts from: its water's speed of the
+// last step at the depth the water will stand at by the end of this one (at the last
+// step's rates). Water that deepens keeps its speed, not its discharge: held at the
+// discharge, a rising flood and the water behind a front lag by the inertia of the water
+// that came in at rest. The gain stops at the discharge friction lets the triangle convey
+// at its gradient and at no more than twice its depth, so that it only hastens the water
+// towards its steady flow. H is the mean held depth at the start.
+void speed_kept(const ModelState& s, int e, double h, double n, double slope, double& P,
+                double& Q) {
+  if (!(h > H_DRY)) return;
+  double ahead = 0;
+  for (int k = 1; k <= 3; ++k) {
+    const int v = s.TRIAN(k, e);
+    ahead += held_depth(s.HO(v) + s.DT * s.DHDT(v), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
+  }
+  ahead /= 3;
+  const double own = std::sqrt(P * P + Q * Q);
+  double r = ahead / h;
+  if (r > 1 && n > 0) {
+    const double d = std::min(ahead, 2 * h);
+    const double steady = d * std::cbrt(d * d) * std::sqrt(slope) / n;
+    r = own * r > steady ? std::max(1.0, steady / own) : r;
+  }
+  P *= r;
+  Q *= r;
+}
+
 }  // namespace
 
 void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double& COSTX,
@@ -91,9 +119,10 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
     GX += s.DHDT(s.TRIAN(k + 1, e)) / 3.0;
   }
   const double n = s.MAN(s.TRIAN(4, e));
-  const double P = s.PO(e), Q = s.QO(e);
-  const double p = std::sqrt(P * P + Q * Q);
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
+  double P = s.PO(e), Q = s.QO(e);
+  speed_kept(s, e, (D[0] + D[1] + D[2]) / 3.0, n, slope, P, Q);
+  const double p = std::sqrt(P * P + Q * Q);
   // rising water: larger conductances, explicit terms unchanged
   const double F = GX > 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;
 
