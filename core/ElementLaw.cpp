@@ -71,31 +71,15 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
   }
 }
 
-// Mean held depth of triangle e at the start of the step.
-double start_depth(const ModelState& s, int e) {
-  double sum = 0;
-  for (int k = 1; k <= 3; ++k)
-    sum += held_depth(s.HO(s.TRIAN(k, e)), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
-  return sum / 3;
-}
-
-// The discharge (P, Q) the inertia of triangle e starts the step from, the last step's
-// (PO, QO) at first. H is its mean held depth at the start, N its roughness and SLOPE
-// its water surface's gradient.
-//
-// Water keeps its speed, not its discharge: the speed of the water the triangle holds
-// is taken at the depth it will stand at by the end of the step, at the last step's
-// rates. That water is what the triangle kept and what its neighbours' flow carried in
-// across its sides, upwind, each with its own speed (replaced at most once a step; at
-// the boundary it comes as the water here moves). Held at its own discharge, a rising
-// flood lags by the inertia of the water that came in at rest, and the first water on
-// dry ground starts from rest while the water behind it runs on.
-//
-// The carried water only ever hastens the triangle's own, and no further than the
-// discharge friction lets the triangle convey at its gradient at no more than twice its
-// depth: a thin sheet beside a faster flow would otherwise keep and gain its speed.
-void start_discharge(const ModelState& s, int e, double h, double n, double slope, double& P,
-                     double& Q) {
+// The discharge (P, Q) the inertia of triangle e starts from: its water's speed of the
+// last step at the depth the water will stand at by the end of this one (at the last
+// step's rates). Water that deepens keeps its speed, not its discharge: held at the
+// discharge, a rising flood and the water behind a front lag by the inertia of the water
+// that came in at rest. The gain stops at the discharge friction lets the triangle convey
+// at its gradient and at no more than twice its depth, so that it only hastens the water
+// towards its steady flow. H is the mean held depth at the start.
+void speed_kept(const ModelState& s, int e, double h, double n, double slope, double& P,
+                double& Q) {
   if (!(h > H_DRY)) return;
   double ahead = 0;
   for (int k = 1; k <= 3; ++k) {
@@ -103,59 +87,15 @@ void start_discharge(const ModelState& s, int e, double h, double n, double slop
     ahead += held_depth(s.HO(v) + s.DT * s.DHDT(v), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
   }
   ahead /= 3;
-  const double P0 = P, Q0 = Q, own = std::sqrt(P0 * P0 + Q0 * Q0);
-
-  // the water carried in and out across the sides over the step, as shares of the
-  // triangle's own
-  const double AREA = std::fabs(s.AREA(e));
-  const int* across = s.held.across.data() + 3 * static_cast<size_t>(e - 1);
-  double out = 0, in = 0, inP = 0, inQ = 0, inH = 0;
-  for (int m = 0; m < 3 && !s.held.across.empty(); ++m) {
-    const int i = s.TRIAN((m + 1) % 3 + 1, e), j = s.TRIAN((m + 2) % 3 + 1, e);
-    const int o = s.TRIAN(m + 1, e);
-    // outward normal times the side's length
-    double nx = s.Y(j) - s.Y(i), ny = s.X(i) - s.X(j);
-    if (nx * (s.X(o) - s.X(i)) + ny * (s.Y(o) - s.Y(i)) > 0) nx = -nx, ny = -ny;
-    const double leaving = (P0 * nx + Q0 * ny) / h * s.DT / AREA;
-    if (leaving > 0) out += leaving;
-    const int k = across[m];
-    double Pk = P0, Qk = Q0, hk = h, entering = -leaving;  // across the boundary
-    if (k != 0) {
-      hk = start_depth(s, k);
-      if (!(hk > H_DRY)) continue;
-      Pk = s.PO(k);
-      Qk = s.QO(k);
-      entering = -(Pk * nx + Qk * ny) / hk * s.DT / AREA;
-    }
-    if (entering > 0) {
-      in += entering;
-      inP += entering * Pk;
-      inQ += entering * Qk;
-      inH += entering * hk;
-    }
-  }
-  const double kept = out < 1 ? 1 - out : 0.0, scale = in > 1 ? 1 / in : 1.0;
-  const double mass = h * kept + inH * scale;
-  double MP = P0 * ahead / h, MQ = Q0 * ahead / h;  // the kept water's speed alone
-  const double alone = std::sqrt(MP * MP + MQ * MQ);
-  if (mass > 0) {
-    const double CP = ahead * (P0 * kept + inP * scale) / mass;
-    const double CQ = ahead * (Q0 * kept + inQ * scale) / mass;
-    if (CP * CP + CQ * CQ > alone * alone) MP = CP, MQ = CQ;
-  }
-  double p = std::sqrt(MP * MP + MQ * MQ);
-  if (!(p > 0)) {
-    P = Q = 0;
-    return;
-  }
-  if (p > own && n > 0) {
+  const double own = std::sqrt(P * P + Q * Q);
+  double r = ahead / h;
+  if (r > 1 && n > 0) {
     const double d = std::min(ahead, 2 * h);
-    p = std::min(p, std::max(own, d * std::cbrt(d * d) * std::sqrt(slope) / n));
+    const double steady = d * std::cbrt(d * d) * std::sqrt(slope) / n;
+    r = own * r > steady ? std::max(1.0, steady / own) : r;
   }
-  // along the triangle's own flow where it has one
-  const double dir = own > 0 ? own : std::sqrt(MP * MP + MQ * MQ);
-  P = (own > 0 ? P0 : MP) * p / dir;
-  Q = (own > 0 ? Q0 : MQ) * p / dir;
+  P *= r;
+  Q *= r;
 }
 
 }  // namespace
@@ -181,7 +121,7 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
   const double n = s.MAN(s.TRIAN(4, e));
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
   double P = s.PO(e), Q = s.QO(e);
-  start_discharge(s, e, (D[0] + D[1] + D[2]) / 3.0, n, slope, P, Q);
+  speed_kept(s, e, (D[0] + D[1] + D[2]) / 3.0, n, slope, P, Q);
   const double p = std::sqrt(P * P + Q * Q);
   // rising water: larger conductances, explicit terms unchanged
   const double F = GX > 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;

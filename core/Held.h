@@ -74,7 +74,6 @@ struct HeldWork {
   std::vector<double> source;   // (NN) point inflows and node sources of the step (m3/s)
   std::vector<double> held_at;  // (NN) volume held at the levels of the pass (m3)
   std::vector<double> slope;    // (NN) slope of the volume line of the pass (m2)
-  std::vector<int> across;      // (3 NE) triangle across side m of each triangle, 0 on the boundary
   KrylovWork krylov;
   bool matches(int NE, int NN, int NTERM) const {
     return terms.size() == static_cast<size_t>(NE) && lower.size() == static_cast<size_t>(NTERM) &&

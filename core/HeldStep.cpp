@@ -64,26 +64,6 @@ void held_plan(ModelState& s) {
       first = false;
     });
   }
-  // the triangle across each side, from the sides sorted by their two nodes (a side of
-  // more than two triangles joins none)
-  w.across.assign(3 * static_cast<size_t>(s.NE), 0);
-  std::vector<std::pair<std::pair<int, int>, int>> sides;
-  sides.reserve(3 * static_cast<size_t>(s.NE));
-  for (int e = 1; e <= s.NE; ++e)
-    for (int m = 0; m < 3; ++m) {
-      const int a = s.TRIAN((m + 1) % 3 + 1, e), b = s.TRIAN((m + 2) % 3 + 1, e);
-      sides.push_back({{std::min(a, b), std::max(a, b)}, 3 * (e - 1) + m});
-    }
-  std::sort(sides.begin(), sides.end());
-  for (size_t k = 0; k < sides.size();) {
-    size_t end = k + 1;
-    while (end < sides.size() && sides[end].first == sides[k].first) ++end;
-    if (end == k + 2) {
-      w.across[static_cast<size_t>(sides[k].second)] = sides[k + 1].second / 3 + 1;
-      w.across[static_cast<size_t>(sides[k + 1].second)] = sides[k].second / 3 + 1;
-    }
-    k = end;
-  }
   w.krylov.size_for(s.NN);
 }
 
@@ -267,12 +247,8 @@ void held_discharges(ModelState& s) {
         if (t.K[m] == 0) continue;
         const int i = (m + 1) % 3, j = (m + 2) % 3, up = t.UP[m];
         const int nu = s.TRIAN(up + 1, e);
-        // a vertex that ends the step dry stands at its ground: below it the level is
-        // no water's surface, only what balances a node that holds nothing
-        const double Li = std::max(s.HN(s.TRIAN(i + 1, e)), t.G[i]);
-        const double Lj = std::max(s.HN(s.TRIAN(j + 1, e)), t.G[j]);
-        double F = t.K[m] * (Li - Lj);  // from i to j
-        F += (up == i ? 1.0 : -1.0) * t.D[m] * (std::max(s.HN(nu), t.G[up]) - t.G[up] - t.DUP[m]);
+        double F = t.K[m] * (s.HN(s.TRIAN(i + 1, e)) - s.HN(s.TRIAN(j + 1, e)));  // from i to j
+        F += (up == i ? 1.0 : -1.0) * t.D[m] * (s.HN(nu) - t.G[up] - t.DUP[m]);
         into[i] -= F;
         into[j] += F;
       }
