@@ -70,10 +70,12 @@ struct HeldWork {
   std::vector<unsigned char> isolated;  // (NN) 1 where no side conveys water to or from the node
   std::vector<unsigned char> crest;     // (NN) 1 where a vertex of the node stands on a crest
   std::vector<double> area;  // (NN) lumped area of the node, a third of each of its triangles (m2)
-  std::vector<double> lowest;   // (NN) lowest ground of the node's vertices (m)
-  std::vector<double> source;   // (NN) point inflows and node sources of the step (m3/s)
-  std::vector<double> held_at;  // (NN) volume held at the levels of the pass (m3)
-  std::vector<double> slope;    // (NN) slope of the volume line of the pass (m2)
+  std::vector<double> lowest;    // (NN) lowest ground of the node's vertices (m)
+  std::vector<double> source;    // (NN) point inflows and node sources of the step (m3/s)
+  std::vector<double> held_at;   // (NN) volume held at the levels of the pass (m3)
+  std::vector<double> slope;     // (NN) slope of the volume line of the pass (m2)
+  std::vector<double> rate_old;  // (NN) DHDT of the step before the last (m/s)
+  double rate_old_dt = 0;        // its step (s); 0: none
   KrylovWork krylov;
   bool matches(int NE, int NN, int NTERM) const {
     return terms.size() == static_cast<size_t>(NE) && lower.size() == static_cast<size_t>(NTERM) &&
