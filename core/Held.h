@@ -15,6 +15,12 @@ namespace tarn {
 // a micrometre conducts nothing measurable, and any rain wets a dry triangle at once.
 constexpr double H_DRY = 1e-6;
 
+// The step's solve stops once the residual of every row is within the water of
+// LEVEL_TOLERANCE over its node's area in the step, and the residuals' sum, the water the
+// step would make or lose, within 1/256 of the step's balance tolerance (or once every
+// residual is within 1e-12).
+constexpr double LEVEL_TOLERANCE = 1e-7;  // m
+
 // Depth held above GROUND at LEVEL (m), never below zero.
 inline double held_depth(double level, double ground) {
   return level > ground ? level - ground : 0.0;
@@ -75,8 +81,11 @@ struct HeldWork {
   std::vector<double> held_at;   // (NN) volume held at the levels of the pass (m3)
   std::vector<double> slope;     // (NN) slope of the volume line of the pass (m2)
   std::vector<double> rate_old;  // (NN) DHDT of the step before the last (m/s)
-  double rate_old_dt = 0;        // its step (s); 0: none
+  std::vector<double> row_tol;   // (NN) largest residual the step's solve leaves in a row (m3/s)
+  std::vector<unsigned char> imposed;  // (NN) 1 where the level is imposed
+  double rate_old_dt = 0;              // its step (s); 0: none
   KrylovWork krylov;
+  bool tight_solve = false;  // every residual within 1e-12 instead: a reference for tests
   bool matches(int NE, int NN, int NTERM) const {
     return terms.size() == static_cast<size_t>(NE) && lower.size() == static_cast<size_t>(NTERM) &&
            held_old.size() == static_cast<size_t>(NN);

@@ -11,6 +11,7 @@
 #include "Rout.h"
 #include "Step.h"
 #include "Threads.h"
+#include "TimeLoop.h"
 
 namespace tarn {
 
@@ -47,10 +48,11 @@ void held_plan(ModelState& s) {
   for (std::vector<double>* v : {&w.lower, &w.factor, &w.base_U, &w.base_L})
     v->assign(static_cast<size_t>(s.NTERM), 0.0);
   for (std::vector<double>* v : {&w.held_old, &w.iterate, &w.source, &w.held_at, &w.slope, &w.area,
-                                 &w.base_rhs, &w.rate_old})
+                                 &w.base_rhs, &w.rate_old, &w.row_tol})
     v->assign(NN, 0.0);
   w.rate_old_dt = 0;
   w.isolated.assign(NN, 0);
+  w.imposed.assign(NN, 0);
   w.crest.assign(NN, 0);
   w.lowest.assign(NN, 0.0);
   for (int n = 1; n <= s.NN; ++n) {
@@ -326,6 +328,24 @@ int held_step(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
   // through the last two. It saves a fifth of the passes of a flood on a plain.
   const double curve = w.rate_old_dt == s.DT && s.step_taken == s.DT ? 1.0 : 0.0;
   held_flow_terms(s);
+  // The solve's tolerance in water: LEVEL_TOLERANCE over each node's area, and in all
+  // 1/256 of the balance tolerance (its volume from the start levels).
+  SolveTolerance stop;
+  if (!w.tight_solve) {
+    double level_volume = 0;
+    for (int i = 1; i <= s.NN; ++i) {
+      const size_t k = static_cast<size_t>(i - 1);
+      level_volume += std::fabs(s.HO(i)) * w.area[k];
+      w.row_tol[k] = std::max(LEVEL_TOLERANCE * w.area[k] / s.DT, 1e-12);
+    }
+    // the imposed rows' residuals are not the step's water: what leaves there is reckoned
+    // from the levels once solved
+    std::fill(w.imposed.begin(), w.imposed.end(), 0);
+    for (int i = 1; i <= s.NDIR; ++i) w.imposed[static_cast<size_t>(s.IDIR(i) - 1)] = 1;
+    stop.row = w.row_tol.data();
+    stop.left_out = w.imposed.data();
+    stop.sum = mass_tolerance(level_volume) / 256 / s.DT;
+  }
   int iter = 0, pass = 0;
   for (;;) {
     held_assemble(s, iterate);
@@ -348,7 +368,7 @@ int held_step(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
     for (int i = 1; i <= s.NDIR; ++i) s.SOL(s.IDIR(i)) = 0.0;
     ilu0(s.NN, s.TOPOL, s.JA, s.COEF3, cview(w.lower), s.LRIGA, view(w.factor));
     iter += BICGSTAB(s.plan, s.NN, s.TOPOL, s.JA, s.COEF3, cview(w.lower), s.LRIGA, cview(w.factor),
-                     s.SOL, rhs, w.krylov, CON);
+                     s.SOL, rhs, w.krylov, CON, stop);
     for (int i = 1; i <= s.NN; ++i) s.HN(i) = base(i) + s.SOL(i);
     if (storage_settled(s, iterate, s.HN) || pass >= STORAGE_PASSES) break;
     for (int i = 1; i <= s.NN; ++i) iterate(i) = s.HN(i);
