@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -271,9 +272,16 @@ int run_loop(int argc, char** argv) {
     time_step(*s, con, act, stats);
   }
   const double ms = ms_since(t0);
-  std::printf("LOOP | %s | %d | %d | %d of %d | %.1f | %.3f | %.2f | %.3f | %d | %.2g |\n", name,
-              s->NN, thread_pool().threads(), n, s->NSTEP, ms, ms / n, double(stats.passes) / n,
-              double(stats.storage_solves) / n, stats.max_passes, stats.max_imbalance);
+  // the levels' bytes hashed (FNV-1a): equal when two builds give the same levels
+  uint64_t hash = 1469598103934665603ull;
+  const auto* byte = reinterpret_cast<const unsigned char*>(&s->HO(1));
+  for (size_t k = 0; k < sizeof(double) * static_cast<size_t>(s->NN); ++k)
+    hash = (hash ^ byte[k]) * 1099511628211ull;
+  std::printf(
+      "LOOP | %s | %d | %d | %d of %d | %.1f | %.3f | %.2f | %.3f | %d | %.2g | %016llx |\n", name,
+      s->NN, thread_pool().threads(), n, s->NSTEP, ms, ms / n, double(stats.passes) / n,
+      double(stats.storage_solves) / n, stats.max_passes, stats.max_imbalance,
+      static_cast<unsigned long long>(hash));
   if (std::strcmp(name, "flat") == 0)
     for (const auto& p : perf::flat_points) {
       int best = 1;

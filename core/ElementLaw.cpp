@@ -95,7 +95,8 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
   const double p = std::sqrt(P * P + Q * Q);
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
   // rising water: larger conductances, explicit terms unchanged
-  const double F = GX > 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;
+  const double F =
+      GX > 0 && s.COEFL != 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;
 
   // Each side conveys at its own depth. Over the step its discharge grows in proportion
   // to the depth at its upwind end (the secant through no water): exactly so where

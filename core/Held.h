@@ -70,9 +70,9 @@ struct HeldTerms {
 struct HeldWork {
   std::vector<HeldTerms> terms;       // (NE)
   std::vector<double> lower, factor;  // (NTERM) lower triangle of the matrix and of its factor
-  std::vector<double> base_U, base_L, base_rhs;  // (NTERM, NTERM, NN) the step's flow terms
-  std::vector<double> held_old;                  // (NN) volume held at the start of the step (m3)
-  std::vector<double> iterate;          // (NN) levels the storage of the pass is taken at (m)
+  std::vector<double> base_diag, base_rhs;  // (NN) diagonal and right-hand side of the flow terms
+  std::vector<double> held_old;             // (NN) volume held at the start of the step (m3)
+  std::vector<double> iterate;              // (NN) levels the storage of the pass is taken at (m)
   std::vector<unsigned char> isolated;  // (NN) 1 where no side conveys water to or from the node
   std::vector<unsigned char> crest;     // (NN) 1 where a vertex of the node stands on a crest
   std::vector<double> area;  // (NN) lumped area of the node, a third of each of its triangles (m2)
