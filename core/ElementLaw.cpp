@@ -74,12 +74,16 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
 
 void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double& COSTX,
                  double& COSTY) {
-  T = HeldTerms{};
   ELEM = COSTX = COSTY = 0;
-  double D[3], L[3];
-  vertices(s.HO, s.TRIAN, s.TRIANZ, s.Z, e, T.G, D, L);
+  double G[3], D[3], L[3];
+  vertices(s.HO, s.TRIAN, s.TRIANZ, s.Z, e, G, D, L);
+  // a triangle dry in the last step too keeps its terms: nothing but its grounds
+  const bool dry = !(D[0] > 0 || D[1] > 0 || D[2] > 0);
+  if (dry && T.code == 2 && T.G[0] == G[0] && T.G[1] == G[1] && T.G[2] == G[2]) return;
+  T = HeldTerms{};
+  for (int k = 0; k < 3; ++k) T.G[k] = G[k];
   T.code = 2;
-  if (!(D[0] > 0 || D[1] > 0 || D[2] > 0)) return;
+  if (dry) return;
 
   const double AREA = s.AREA(e);
   double SHX[3], SHY[3];
