@@ -1,7 +1,8 @@
 // Generated studies of the performance table: floodplains of about 5,000, 20,000 and
-// 75,000 nodes with a wet/dry front, and a narrow strip of 3,000 nodes dry at the start
-// whose front runs down from a strong inflow at 1 s steps. The table times the classic
-// scheme's step phase by phase; step_bench times whole steps of either scheme. Also the
+// 75,000 nodes with a wet/dry front, a narrow strip of 3,000 nodes dry at the start
+// whose front runs down from a strong inflow at 1 s steps, and a flat plain flooded from
+// dry through a 20 m breach. The table times the classic scheme's step phase by phase and
+// the default scheme's whole step; step_bench times whole steps of either scheme. Also the
 // peak memory.
 #pragma once
 
@@ -31,10 +32,9 @@ struct StudySpec {
 // all its 3,600 steps but three (its front, 2.9 km down at the end, is still moving).
 inline const StudySpec* find_study(const std::string& name) {
   static const StudySpec specs[] = {
-      {"strip", 6, 500, 10, 1, 3600},
-      {"5k", 100, 50, 10, 10, 500},
-      {"20k", 200, 100, 10, 10, 200},
-      {"75k", 300, 250, 10, 10, 80},
+      {"strip", 6, 500, 10, 1, 3600},  {"5k", 100, 50, 10, 10, 500},
+      {"20k", 200, 100, 10, 10, 200},  {"75k", 300, 250, 10, 10, 80},
+      {"flat", 201, 101, 10, 20, 900},
   };
   for (const auto& s : specs)
     if (name == s.name) return &s;
@@ -97,9 +97,44 @@ inline std::unique_ptr<ModelState> make_strip(int nx, int ny, Scheme scheme = Sc
   return s;
 }
 
-inline std::unique_ptr<ModelState> make_study(const StudySpec& spec) {
-  return std::string(spec.name) == "strip" ? make_strip(spec.nx, spec.ny)
-                                           : make_floodplain(spec.nx, spec.ny);
+// A flat plain 2 km by 1 km at datum 0 (10 m grid, 20,301 nodes), Manning 0.05, dry at
+// the start and closed all round; a breach's hydrograph (0 to 20 m3/s in the first hour,
+// back to 0 at 5.5 h) enters on the 20 m at the middle of the short side x = 0. Five hours
+// at 20 s steps.
+inline std::unique_ptr<ModelState> make_flat_plain(Scheme scheme = Scheme::Default) {
+  Capacities cap = Capacities::batch();
+  auto s = std::make_unique<ModelState>(cap);
+  s->scheme = scheme;
+  test::GridSpec g{.nx = 201, .ny = 101, .dx = 10, .dy = 10};
+  test::fill_grid(*s, g);
+  // the 20 m line y = 490..510: a quarter, a half and a quarter of the flow
+  const double share[3] = {0.25, 0.5, 0.25};
+  const double times[3] = {0, 3600, 19800}, flows[3] = {0, 20, 0};
+  s->NBN = 3;
+  s->NTF = 3;
+  for (int k = 1; k <= 3; ++k) {
+    s->IFLUSSO_IN(k) = test::grid_node(g, 1, 49 + k);
+    s->inflow_points(k) = 3;
+    for (int p = 1; p <= 3; ++p) {
+      s->TFLOW(k, p) = times[p - 1];
+      s->FLOW(k, p) = share[k - 1] * flows[p - 1];
+    }
+  }
+  test::prepare_study(*s, {.TMAX = 18000, .DT = 20, .manning = 0.05});
+  return s;
+}
+
+// Points of the flat plain whose peak depth the table gives: along the axis from the
+// breach, and two off it (x, y in m).
+inline constexpr double flat_points[][2] = {{50, 500},  {100, 500}, {200, 500}, {400, 500},
+                                            {700, 500}, {100, 600}, {300, 800}};
+
+inline std::unique_ptr<ModelState> make_study(const StudySpec& spec,
+                                              Scheme scheme = Scheme::Classic) {
+  const std::string name = spec.name;
+  if (name == "flat") return make_flat_plain(scheme);
+  return name == "strip" ? make_strip(spec.nx, spec.ny, scheme)
+                         : make_floodplain(spec.nx, spec.ny, 86400, scheme);
 }
 
 // Distance (m) of the farthest node wetter than 1 cm from the strip's top row.

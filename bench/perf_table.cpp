@@ -2,11 +2,14 @@
 //   perf_table step STUDY [--steps=N] [--bandwidth=GBS]   a study's step, split and timed
 //   perf_table triad                                      streaming bandwidth, 1 and 2 threads
 //   perf_table check STUDY [--steps=N]                    the timed step against the loop's
-// STUDY is strip, 5k, 20k or 75k; TARN_THREADS sets the threads of the step. Lines start
-// with a tag (STEP, BOUND, PASS, FRONT, TRIAD, CHECK) and hold Markdown table rows after it.
+//   perf_table loop STUDY [--steps=N]                     the default scheme's whole steps
+// STUDY is strip, 5k, 20k, 75k or flat; TARN_THREADS sets the threads of the step. Lines
+// start with a tag (STEP, BOUND, PASS, FRONT, TRIAD, CHECK, LOOP, PEAK) and hold Markdown
+// table rows after it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,14 +73,18 @@ int timed_step(ModelState& s, LineSink& con, LoopStats& stats, Split& t) {
   return passes;
 }
 
-std::unique_ptr<ModelState> study_or_exit(const char* name) {
+const perf::StudySpec& spec_or_exit(const char* name) {
   const perf::StudySpec* spec = perf::find_study(name ? name : "");
   if (!spec) {
-    std::fprintf(stderr, "perf_table: unknown study '%s'; expected strip, 5k, 20k or 75k\n",
+    std::fprintf(stderr, "perf_table: unknown study '%s'; expected strip, 5k, 20k, 75k or flat\n",
                  name ? name : "");
     std::exit(2);
   }
-  auto s = perf::make_study(*spec);
+  return *spec;
+}
+
+std::unique_ptr<ModelState> study_or_exit(const char* name) {
+  auto s = perf::make_study(spec_or_exit(name));
   for (int e = 1; e <= s->NE; ++e)
     if (s->TRIAN(5, e) != 0) {
       std::fprintf(stderr,
@@ -246,6 +253,48 @@ int run_check(int argc, char** argv) {
   return differ ? 1 : 0;
 }
 
+// The default scheme's steps as the time loop makes them (balance, front check and records
+// included) from the first: ms per step, solver passes and extra storage solves per step,
+// the largest imbalance; the flat plain's peak depths at its points.
+int run_loop(int argc, char** argv) {
+  const char* name = argc > 2 ? argv[2] : "";
+  const perf::StudySpec& spec = spec_or_exit(name);
+  auto s = perf::make_study(spec, Scheme::Default);
+  const int steps = static_cast<int>(arg_value(argc, argv, "--steps", spec.steps));
+  const int n = std::max(1, std::min(steps, s->NSTEP));
+  QuietSink con;
+  LoopStats stats;
+  const LoopActions act;
+  s->KSTEP = 0;
+  const auto t0 = Clock::now();
+  for (int k = 1; k <= n; ++k) {
+    ++s->KSTEP;
+    time_step(*s, con, act, stats);
+  }
+  const double ms = ms_since(t0);
+  // the levels' bytes hashed (FNV-1a): equal when two builds give the same levels
+  uint64_t hash = 1469598103934665603ull;
+  const auto* byte = reinterpret_cast<const unsigned char*>(&s->HO(1));
+  for (size_t k = 0; k < sizeof(double) * static_cast<size_t>(s->NN); ++k)
+    hash = (hash ^ byte[k]) * 1099511628211ull;
+  std::printf(
+      "LOOP | %s | %d | %d | %d of %d | %.1f | %.3f | %.2f | %.3f | %d | %.2g | %016llx |\n", name,
+      s->NN, thread_pool().threads(), n, s->NSTEP, ms, ms / n, double(stats.passes) / n,
+      double(stats.storage_solves) / n, stats.max_passes, stats.max_imbalance,
+      static_cast<unsigned long long>(hash));
+  if (std::strcmp(name, "flat") == 0)
+    for (const auto& p : perf::flat_points) {
+      int best = 1;
+      for (int i = 2; i <= s->NN; ++i)
+        if (std::hypot(s->X(i) - p[0], s->Y(i) - p[1]) <
+            std::hypot(s->X(best) - p[0], s->Y(best) - p[1]))
+          best = i;
+      std::printf("PEAK | %s | %.0f, %.0f | %.4f | %.4f |\n", name, p[0], p[1], s->HGT(best),
+                  s->HO(best) - s->Z(best));
+    }
+  return 0;
+}
+
 // a = b + s c over n doubles, split between `threads` threads (STREAM's triad); best
 // GB/s of `reps`, counting 24 bytes an element (two reads, one write).
 double triad(int64_t n, int threads, int reps) {
@@ -294,6 +343,7 @@ int main(int argc, char** argv) {
   try {
     if (mode == "step") return run_step(argc, argv);
     if (mode == "check") return run_check(argc, argv);
+    if (mode == "loop") return run_loop(argc, argv);
     if (mode == "triad") return run_triad();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "perf_table: %s\n", e.what());
@@ -301,6 +351,6 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: perf_table step STUDY [--steps=N] [--bandwidth=GBS] | triad | check STUDY "
-               "[--steps=N]\n");
+               "[--steps=N] | loop STUDY [--steps=N]\n");
   return 2;
 }

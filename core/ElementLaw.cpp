@@ -102,12 +102,16 @@ void speed_kept(const ModelState& s, int e, double h, double n, double slope, do
 
 void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double& COSTX,
                  double& COSTY) {
-  T = HeldTerms{};
   ELEM = COSTX = COSTY = 0;
-  double D[3], L[3];
-  vertices(s.HO, s.TRIAN, s.TRIANZ, s.Z, e, T.G, D, L);
+  double G[3], D[3], L[3];
+  vertices(s.HO, s.TRIAN, s.TRIANZ, s.Z, e, G, D, L);
+  // a triangle dry in the last step too keeps its terms: nothing but its grounds
+  const bool dry = !(D[0] > 0 || D[1] > 0 || D[2] > 0);
+  if (dry && T.code == 2 && T.G[0] == G[0] && T.G[1] == G[1] && T.G[2] == G[2]) return;
+  T = HeldTerms{};
+  for (int k = 0; k < 3; ++k) T.G[k] = G[k];
   T.code = 2;
-  if (!(D[0] > 0 || D[1] > 0 || D[2] > 0)) return;
+  if (dry) return;
 
   const double AREA = s.AREA(e);
   double SHX[3], SHY[3];
@@ -124,7 +128,8 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
   speed_kept(s, e, (D[0] + D[1] + D[2]) / 3.0, n, slope, P, Q);
   const double p = std::sqrt(P * P + Q * Q);
   // rising water: larger conductances, explicit terms unchanged
-  const double F = GX > 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;
+  const double F =
+      GX > 0 && s.COEFL != 0 ? 1 + s.COEFL * s.HMAX * GX / std::sqrt(P * P + Q * Q + 1e-8) : 1.0;
 
   // Each side conveys at its own depth. Over the step its discharge grows in proportion
   // to the depth at its upwind end (the secant through no water): exactly so where

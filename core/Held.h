@@ -15,6 +15,12 @@ namespace tarn {
 // a micrometre conducts nothing measurable, and any rain wets a dry triangle at once.
 constexpr double H_DRY = 1e-6;
 
+// The step's solve stops once the residual of every row is within the water of
+// LEVEL_TOLERANCE over its node's area in the step, and the residuals' sum, the water the
+// step would make or lose, within 1/256 of the step's balance tolerance (or once every
+// residual is within 1e-12).
+constexpr double LEVEL_TOLERANCE = 1e-7;  // m
+
 // Depth held above GROUND at LEVEL (m), never below zero.
 inline double held_depth(double level, double ground) {
   return level > ground ? level - ground : 0.0;
@@ -64,17 +70,22 @@ struct HeldTerms {
 struct HeldWork {
   std::vector<HeldTerms> terms;       // (NE)
   std::vector<double> lower, factor;  // (NTERM) lower triangle of the matrix and of its factor
-  std::vector<double> base_U, base_L, base_rhs;  // (NTERM, NTERM, NN) the step's flow terms
-  std::vector<double> held_old;                  // (NN) volume held at the start of the step (m3)
-  std::vector<double> iterate;          // (NN) levels the storage of the pass is taken at (m)
+  std::vector<double> base_diag, base_rhs;  // (NN) diagonal and right-hand side of the flow terms
+  std::vector<double> held_old;             // (NN) volume held at the start of the step (m3)
+  std::vector<double> iterate;              // (NN) levels the storage of the pass is taken at (m)
   std::vector<unsigned char> isolated;  // (NN) 1 where no side conveys water to or from the node
   std::vector<unsigned char> crest;     // (NN) 1 where a vertex of the node stands on a crest
   std::vector<double> area;  // (NN) lumped area of the node, a third of each of its triangles (m2)
-  std::vector<double> lowest;   // (NN) lowest ground of the node's vertices (m)
-  std::vector<double> source;   // (NN) point inflows and node sources of the step (m3/s)
-  std::vector<double> held_at;  // (NN) volume held at the levels of the pass (m3)
-  std::vector<double> slope;    // (NN) slope of the volume line of the pass (m2)
+  std::vector<double> lowest;    // (NN) lowest ground of the node's vertices (m)
+  std::vector<double> source;    // (NN) point inflows and node sources of the step (m3/s)
+  std::vector<double> held_at;   // (NN) volume held at the levels of the pass (m3)
+  std::vector<double> slope;     // (NN) slope of the volume line of the pass (m2)
+  std::vector<double> rate_old;  // (NN) DHDT of the step before the last (m/s)
+  std::vector<double> row_tol;   // (NN) largest residual the step's solve leaves in a row (m3/s)
+  std::vector<unsigned char> imposed;  // (NN) 1 where the level is imposed
+  double rate_old_dt = 0;              // its step (s); 0: none
   KrylovWork krylov;
+  bool tight_solve = false;  // every residual within 1e-12 instead: a reference for tests
   bool matches(int NE, int NN, int NTERM) const {
     return terms.size() == static_cast<size_t>(NE) && lower.size() == static_cast<size_t>(NTERM) &&
            held_old.size() == static_cast<size_t>(NN);

@@ -11,6 +11,7 @@
 #include "Rout.h"
 #include "Step.h"
 #include "Threads.h"
+#include "TimeLoop.h"
 
 namespace tarn {
 
@@ -44,12 +45,13 @@ void held_plan(ModelState& s) {
   HeldWork& w = s.held;
   const size_t NN = static_cast<size_t>(s.NN);
   w.terms.assign(static_cast<size_t>(s.NE), HeldTerms{});
-  for (std::vector<double>* v : {&w.lower, &w.factor, &w.base_U, &w.base_L})
-    v->assign(static_cast<size_t>(s.NTERM), 0.0);
-  for (std::vector<double>* v :
-       {&w.held_old, &w.iterate, &w.source, &w.held_at, &w.slope, &w.area, &w.base_rhs})
+  for (std::vector<double>* v : {&w.lower, &w.factor}) v->assign(static_cast<size_t>(s.NTERM), 0.0);
+  for (std::vector<double>* v : {&w.held_old, &w.iterate, &w.source, &w.held_at, &w.slope, &w.area,
+                                 &w.base_rhs, &w.base_diag, &w.rate_old, &w.row_tol})
     v->assign(NN, 0.0);
+  w.rate_old_dt = 0;
   w.isolated.assign(NN, 0);
+  w.imposed.assign(NN, 0);
   w.crest.assign(NN, 0);
   w.lowest.assign(NN, 0.0);
   for (int n = 1; n <= s.NN; ++n) {
@@ -125,22 +127,28 @@ void held_laws(ModelState& s) {
   });
 }
 
-// The step's flow terms, node by node shared out between threads: each node adds into its
-// own row (its diagonal and upper entries in BASE_U, its lower entries into BASE_L at the
-// positions of the rows that store them) the terms of its vertices by increasing
-// triangle, and into RHS the explicit ones, the point inflows and the sources. Made once
-// a step; each storage pass adds its own storage to a copy.
+// The step's flow terms and what each node holds at its start, node by node shared out
+// between threads: each node adds into its own row (its diagonal and upper entries in
+// COEF3, its lower entries into LOWER at the positions of the rows that store them) the
+// terms of its vertices by increasing triangle, and into BASE_RHS the explicit ones, the
+// point inflows and the sources; its diagonal is kept in BASE_DIAG, to which each storage
+// pass adds its own storage. Also the volume held at the start, and whether any side
+// conveys to or from the node.
 void held_flow_terms(ModelState& s) {
   HeldWork& w = s.held;
-  std::fill(w.base_U.begin(), w.base_U.end(), 0.0);
-  std::fill(w.base_L.begin(), w.base_L.end(), 0.0);
-  double* U = w.base_U.data();
-  double* L = w.base_L.data();
+  std::fill(&s.COEF3(1), &s.COEF3(1) + s.NTERM, 0.0);
+  std::fill(w.lower.begin(), w.lower.end(), 0.0);
+  double* U = &s.COEF3(1);
+  double* L = w.lower.data();
   const HeldTerms* terms = w.terms.data();
   parallel_for(s.NN, [&](int64_t b, int64_t end) {
     for (int n = static_cast<int>(b) + 1; n <= end; ++n) {
       const size_t i = static_cast<size_t>(n - 1);
+      node_volume(s, n, s.HO(n), w.held_at[i], w.slope[i]);
+      w.held_old[i] = w.held_at[i];
+      w.iterate[i] = s.HO(n);
       double rhs = w.source[i];
+      bool conveys = false;
       const int diagonal = s.TOPOL(n);
       // entry (n, j) of the row of node n, stored at pos
       auto add = [&](int j, int pos, double v) {
@@ -166,6 +174,7 @@ void held_flow_terms(ModelState& s) {
         for (int q = 0; q < 2; ++q) {
           const int m = side[q];
           if (t.K[m] == 0) continue;
+          conveys = true;
           // out of n: K (H_n - H_j) + D (d_up' - DUP) when n is upwind, the opposite else
           U[diagonal - 1] += t.K[m];
           add(s.TRIAN(partner[q] + 1, e), pos[q], -t.K[m]);
@@ -175,6 +184,8 @@ void held_flow_terms(ModelState& s) {
           rhs += sign * t.D[m] * (t.DUP[m] + t.G[up]);
         }
       });
+      w.isolated[i] = conveys ? 0 : 1;
+      w.base_diag[i] = U[diagonal - 1];
       w.base_rhs[i] = rhs;
     }
   });
@@ -188,8 +199,6 @@ void held_flow_terms(ModelState& s) {
 void held_assemble(ModelState& s, Array1<const double> H) {
   const double DT = s.DT;
   HeldWork& w = s.held;
-  std::copy(w.base_U.begin(), w.base_U.end(), &s.COEF3(1));
-  std::copy(w.base_L.begin(), w.base_L.end(), w.lower.begin());
   parallel_for(s.NN, [&](int64_t b, int64_t end) {
     for (int n = static_cast<int>(b) + 1; n <= end; ++n) {
       const size_t i = static_cast<size_t>(n - 1);
@@ -200,7 +209,7 @@ void held_assemble(ModelState& s, Array1<const double> H) {
         s.BOT(n) = diagonal * level;
         continue;
       }
-      s.COEF3(s.TOPOL(n)) += w.slope[i] / DT;
+      s.COEF3(s.TOPOL(n)) = w.base_diag[i] + w.slope[i] / DT;
       s.BOT(n) = w.base_rhs[i] + (w.held_old[i] - w.held_at[i] + w.slope[i] * H(n)) / DT;
     }
   });
@@ -295,32 +304,41 @@ int held_step(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
     held_plan(s);
   HeldWork& w = s.held;
   held_laws(s);
-  const HeldTerms* terms = w.terms.data();
 
-  // what each node holds at the start, whether any side conveys to or from it, what the
-  // point inflows and sources bring it
-  parallel_for(s.NN, [&](int64_t b, int64_t end) {
-    for (int n = static_cast<int>(b) + 1; n <= end; ++n) {
-      const size_t i = static_cast<size_t>(n - 1);
-      node_volume(s, n, s.HO(n), w.held_at[i], w.slope[i]);
-      w.held_old[i] = w.held_at[i];
-      bool conveys = false;
-      each_vertex(s, n, [&](int e, int k) {
-        const HeldTerms& t = terms[e - 1];
-        conveys |= t.K[(k + 1) % 3] != 0 || t.K[(k + 2) % 3] != 0;
-      });
-      w.isolated[i] = conveys ? 0 : 1;
-      w.source[i] = s.node_source.empty() ? 0.0 : s.node_source[i];
-      w.iterate[i] = s.HO(n);
-    }
-  });
+  // what the point inflows and sources bring each node
+  if (s.node_source.empty())
+    std::fill(w.source.begin(), w.source.end(), 0.0);
+  else
+    std::copy_n(s.node_source.begin(), s.NN, w.source.begin());
   for (int i = 1; i <= s.NBN; ++i)
     w.source[static_cast<size_t>(s.IFLUSSO_IN(i) - 1)] += s.FLUSSO_IN(i);
+  held_flow_terms(s);
   // a node whose level is imposed exchanges what its volume line takes at that level
   for (int i = 1; i <= s.NDIR; ++i) w.isolated[static_cast<size_t>(s.IDIR(i) - 1)] = 0;
 
   Array1<double> iterate = view(w.iterate);
-  held_flow_terms(s);
+  // The first solve starts from the levels the last steps lead to: the parabola through
+  // the last three levels when the last two steps were as long as this one, else the line
+  // through the last two. It saves a fifth of the passes of a flood on a plain.
+  const double curve = w.rate_old_dt == s.DT && s.step_taken == s.DT ? 1.0 : 0.0;
+  // The solve's tolerance in water: LEVEL_TOLERANCE over each node's area, and in all
+  // 1/256 of the balance tolerance (its volume from the start levels).
+  SolveTolerance stop;
+  if (!w.tight_solve) {
+    double level_volume = 0;
+    for (int i = 1; i <= s.NN; ++i) {
+      const size_t k = static_cast<size_t>(i - 1);
+      level_volume += std::fabs(s.HO(i)) * w.area[k];
+      w.row_tol[k] = std::max(LEVEL_TOLERANCE * w.area[k] / s.DT, 1e-12);
+    }
+    // the imposed rows' residuals are not the step's water: what leaves there is reckoned
+    // from the levels once solved
+    std::fill(w.imposed.begin(), w.imposed.end(), 0);
+    for (int i = 1; i <= s.NDIR; ++i) w.imposed[static_cast<size_t>(s.IDIR(i) - 1)] = 1;
+    stop.row = w.row_tol.data();
+    stop.left_out = w.imposed.data();
+    stop.sum = mass_tolerance(level_volume) / 256 / s.DT;
+  }
   int iter = 0, pass = 0;
   for (;;) {
     held_assemble(s, iterate);
@@ -337,13 +355,13 @@ int held_step(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
     full_product(s.plan, s.NN, s.TOPOL, s.JA, s.COEF3, cview(w.lower), rhs, base);
     for (int i = 1; i <= s.NN; ++i) {
       rhs(i) = s.TENOTI(i) - rhs(i);
-      // the first solve starts from the levels the last step's rates lead to
-      s.SOL(i) = pass == 0 ? s.HO(i) + s.DT * s.DHDT(i) - base(i) : 0.0;
+      const double rate = s.DHDT(i) + curve * (s.DHDT(i) - w.rate_old[static_cast<size_t>(i - 1)]);
+      s.SOL(i) = pass == 0 ? s.HO(i) + s.DT * rate - base(i) : 0.0;
     }
     for (int i = 1; i <= s.NDIR; ++i) s.SOL(s.IDIR(i)) = 0.0;
     ilu0(s.NN, s.TOPOL, s.JA, s.COEF3, cview(w.lower), s.LRIGA, view(w.factor));
     iter += BICGSTAB(s.plan, s.NN, s.TOPOL, s.JA, s.COEF3, cview(w.lower), s.LRIGA, cview(w.factor),
-                     s.SOL, rhs, w.krylov, CON);
+                     s.SOL, rhs, w.krylov, CON, stop);
     for (int i = 1; i <= s.NN; ++i) s.HN(i) = base(i) + s.SOL(i);
     if (storage_settled(s, iterate, s.HN) || pass >= STORAGE_PASSES) break;
     for (int i = 1; i <= s.NN; ++i) iterate(i) = s.HN(i);
@@ -356,8 +374,10 @@ int held_step(ModelState& s, LineSink& CON, int* STORAGE_SOLVES) {
   for (int i = 1; i <= s.NN; ++i) {
     const double low = w.lowest[static_cast<size_t>(i - 1)];
     if (s.HN(i) < low) s.HN(i) = low;
+    w.rate_old[static_cast<size_t>(i - 1)] = s.DHDT(i);
     s.DHDT(i) = (s.HN(i) - s.HO(i)) / s.DT;
   }
+  w.rate_old_dt = s.step_taken;
   return iter;
 }
 

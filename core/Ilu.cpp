@@ -88,7 +88,7 @@ void full_product(const ProductPlan& P, int NN, Array1<const int> TOPOL, Array1<
 void KrylovWork::size_for(int NN) {
   const size_t n = NN > 0 ? static_cast<size_t>(NN) : 1;
   for (std::vector<double>* w : {&r, &rhat, &p, &v, &s, &t, &phat, &shat}) w->assign(n, 0.0);
-  partial.reserve(2 * (n / 4096 + 1));
+  partial.reserve(4 * (n / 4096 + 1));
 }
 
 namespace {
@@ -136,26 +136,38 @@ Array1<double> view(std::vector<double>& v) {
 int BICGSTAB(const ProductPlan& PLAN, int NN, Array1<const int> TOPOL, Array1<const int> JA,
              Array1<const double> AU, Array1<const double> AL, Array1<const double> FU,
              Array1<const double> FL, Array1<double> X, Array1<const double> B, KrylovWork& W,
-             LineSink& CON) {
+             LineSink& CON, const SolveTolerance& STOP) {
   auto r = view(W.r), rhat = view(W.rhat), p = view(W.p), v = view(W.v), s = view(W.s),
        t = view(W.t);
   auto phat = view(W.phat), shat = view(W.shat);
-  const auto over = [](double x) {
-    return std::fabs(x) <= TOL ? 0.0 : 1.0;
-  };  // counts residuals not yet small
+  // residuals not yet within 1e-12, and not yet within their row's bound; the sum of
+  // those of the rows counted
+  const double* row = STOP.row;
+  const unsigned char* left_out = STOP.left_out;
+  const auto add = [row, left_out](int64_t i, double x, double* S) {
+    S[0] += std::fabs(x) <= TOL ? 0.0 : 1.0;
+    if (!row) return;
+    S[1] += std::fabs(x) <= row[i - 1] ? 0.0 : 1.0;
+    S[2] += left_out && left_out[i - 1] ? 0.0 : x;
+  };
+  // every residual within 1e-12, or within its row's bound with the sum within its own
+  // (a sum that is not a number is not)
+  const auto done = [&](const double* S) {
+    return S[0] == 0 || (row && S[1] == 0 && std::fabs(S[2]) <= STOP.sum);
+  };
   double rho1 = 0;
   bool converged = false;
   auto restart = [&] {
     full_product(PLAN, NN, TOPOL, JA, AU, AL, r, X);
-    const auto sums = chunked<2>(NN, W.partial, [&](int64_t i, double* S) {
+    const auto sums = chunked<4>(NN, W.partial, [&](int64_t i, double* S) {
       r(i) = B(i) - r(i);
       rhat(i) = r(i);
       p(i) = v(i) = 0.0;
       S[0] += rhat(i) * r(i);
-      S[1] += over(r(i));
+      add(i, r(i), S + 1);
     });
     rho1 = sums[0];
-    converged = sums[1] == 0;
+    converged = done(sums.data() + 1);
   };
   ilu0_pack(PLAN, TOPOL, FU, FL);  // the factor in the sweeps' order, for every pass
   restart();
@@ -184,11 +196,11 @@ int BICGSTAB(const ProductPlan& PLAN, int NN, Array1<const int> TOPOL, Array1<co
       continue;
     }
     alpha = rho1 / den;
-    const double s_over = chunked<1>(NN, W.partial, [&](int64_t i, double* S) {
+    const auto s_over = chunked<3>(NN, W.partial, [&](int64_t i, double* S) {
       s(i) = r(i) - alpha * v(i);
-      S[0] += over(s(i));
-    })[0];
-    if (s_over == 0) {
+      add(i, s(i), S);
+    });
+    if (done(s_over.data())) {
       chunked<0>(NN, W.partial, [&](int64_t i, double*) {
         X(i) += alpha * phat(i);
         r(i) = s(i);
@@ -204,14 +216,14 @@ int BICGSTAB(const ProductPlan& PLAN, int NN, Array1<const int> TOPOL, Array1<co
     });
     omega = tts[0] > 0 ? tts[1] / tts[0] : 0.0;
     rho = rho1;
-    const auto next = chunked<2>(NN, W.partial, [&](int64_t i, double* S) {
+    const auto next = chunked<4>(NN, W.partial, [&](int64_t i, double* S) {
       X(i) += alpha * phat(i) + omega * shat(i);
       r(i) = s(i) - omega * t(i);
       S[0] += rhat(i) * r(i);
-      S[1] += over(r(i));
+      add(i, r(i), S + 1);
     });
     rho1 = next[0];
-    converged = next[1] == 0;
+    converged = done(next.data() + 1);
     if (!converged && (omega == 0.0 || !std::isfinite(omega))) {
       if (++restarts > 3) break;
       restart();

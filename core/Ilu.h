@@ -7,6 +7,7 @@
 // layout: FU the upper factor with its diagonal, FL the unit lower one.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "Array.h"
@@ -39,12 +40,21 @@ struct KrylovWork {
   void size_for(int NN);
 };
 
-// Solves A X = B from the X given, preconditioned by the factor FU, FL, until every
-// |residual| <= 1e-12 or MAXIT iterations; returns the iterations (each two products).
+// When a solve may stop: every |residual| within 1e-12, or, with ROW given (NN bounds),
+// every |residual| within its row's bound and the sum of the residuals of the rows not
+// LEFT_OUT (NN flags; every row when null) within SUM.
+struct SolveTolerance {
+  const double* row = nullptr;
+  const unsigned char* left_out = nullptr;
+  double sum = HUGE_VAL;
+};
+
+// Solves A X = B from the X given, preconditioned by the factor FU, FL, until the
+// residual is within STOP or MAXIT iterations; returns the iterations (each two products).
 // Writes the solver message on CON when it did not converge.
 int BICGSTAB(const ProductPlan& PLAN, int NN, Array1<const int> TOPOL, Array1<const int> JA,
              Array1<const double> AU, Array1<const double> AL, Array1<const double> FU,
              Array1<const double> FL, Array1<double> X, Array1<const double> B, KrylovWork& W,
-             LineSink& CON);
+             LineSink& CON, const SolveTolerance& STOP = {});
 
 }  // namespace tarn

@@ -12,6 +12,8 @@
 #include <map>
 #include <regex>
 
+#include "Startup.h"
+#include "TimeLoop.h"
 #include "batch_driver.h"
 #include "support/Child.h"
 #include "support/StopScenarios.h"
@@ -372,6 +374,50 @@ TEST(Tarnrun, HeldBackFrontIsWarnedAboutOnStandardError) {
                         "[0-9]+ of 60 steps; a step of [0-9.]+ s or less would let "
                         "it move freely\\.\nNormal program termination\n")))
       << o.err;
+}
+
+// The default scheme's solve stops at a tolerance in water (Held.h): on the regression
+// study its levels at every step and its peak depths keep within ten times the level
+// tolerance (1 micrometre) of those of a solve to 1e-12 in every row, in fewer passes;
+// every step balances (the loop stops at one that does not).
+TEST(RegressionStudy, LevelsWithinTheSolversToleranceOfATightSolve) {
+  ScratchDir d;
+  for (const char* f : {"mesh.dat", "event.dat", "settings.dat", "stage.dat", "mymodel.run"})
+    std::filesystem::copy_file(kRegression + f, d.file(f));
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(d.path());
+  struct Run {
+    std::vector<double> levels, peaks;  // HN of every step, HGT at the end
+    LoopStats stats;
+  };
+  auto run = [](bool tight) {
+    auto s = std::make_unique<ModelState>(Capacities::batch());
+    StreamTable streams;
+    CaptureSink con;
+    Startup how;
+    how.open_results = false;
+    start_up(*s, streams, con, how);
+    s->held.tight_solve = tight;
+    Run r;
+    LoopActions act;
+    act.per_step = [&](ModelState& m) {
+      r.levels.insert(r.levels.end(), &m.HN(1), &m.HN(1) + m.NN);
+    };
+    r.stats = TIME_LOOP(*s, con, act);
+    r.peaks.assign(&s->HGT(1), &s->HGT(1) + s->NN);
+    return r;
+  };
+  const Run tight = run(true), loose = run(false);
+  std::filesystem::current_path(cwd);
+  ASSERT_EQ(loose.levels.size(), tight.levels.size());
+  double worst = 0, worst_peak = 0;
+  for (size_t i = 0; i < tight.levels.size(); ++i)
+    worst = std::max(worst, std::fabs(loose.levels[i] - tight.levels[i]));
+  for (size_t i = 0; i < tight.peaks.size(); ++i)
+    worst_peak = std::max(worst_peak, std::fabs(loose.peaks[i] - tight.peaks[i]));
+  EXPECT_LE(worst, 10 * LEVEL_TOLERANCE);
+  EXPECT_LE(worst_peak, 10 * LEVEL_TOLERANCE);
+  EXPECT_LT(loose.stats.passes, tight.stats.passes);
 }
 
 // Checks of the same study that do not rest on the reference files.

@@ -72,6 +72,34 @@ TEST(Runoff, VCatchmentReachesItsEquilibriumWithoutSwings) {
   }
 }
 
+// The solve's tolerance in water (Held.h) against a solve to 1e-12 in every row, on the
+// V-catchment at 30 s steps: the levels of every step keep within ten times the level
+// tolerance and the outflow within 1e-6 of the rain on the catchment, in fewer passes.
+TEST(Runoff, VCatchmentWithinTheSolversToleranceOfATightSolve) {
+  std::vector<double> levels[2], outflow[2];
+  long long passes[2] = {};
+  for (int tight = 0; tight < 2; ++tight) {
+    VCatchment v;
+    auto s = v.state(30, 10800);
+    s->held.tight_solve = tight == 1;
+    const Runoff r = run_runoff(
+        *s, uniform_rain(VCatchment::rain, 5400), [&](const ModelState& m, const Runoff&) {
+          levels[tight].insert(levels[tight].end(), &m.HN(1), &m.HN(1) + m.NN);
+        });
+    outflow[tight] = r.outflow;
+    passes[tight] = r.stats.passes;
+  }
+  ASSERT_EQ(levels[0].size(), levels[1].size());
+  double worst = 0, worst_q = 0;
+  for (size_t i = 0; i < levels[0].size(); ++i)
+    worst = std::max(worst, std::fabs(levels[0][i] - levels[1][i]));
+  for (size_t i = 0; i < outflow[0].size(); ++i)
+    worst_q = std::max(worst_q, std::fabs(outflow[0][i] - outflow[1][i]));
+  EXPECT_LE(worst, 10 * LEVEL_TOLERANCE);
+  EXPECT_LE(worst_q, 1e-6 * VCatchment::rain * VCatchment::area);
+  EXPECT_LT(passes[0], passes[1]);
+}
+
 // Rain on a ridge whose triangles all stand on crests (second elevations 1 to 2 m above
 // the nodes' own ground, which lies below them): each node holds no water until the rain
 // wets its crest, then holds a film above it, and the film runs off down both faces to

@@ -181,8 +181,8 @@ TEST(RainRuns, ClosedBasinStoresAllTheRain) {
     EXPECT_NEAR(rain.rain_volume(), fallen, 1e-9 * fallen);
     double lo = m.HN(1), hi = m.HN(1);
     for (int i = 1; i <= m.NN; ++i) lo = std::min(lo, m.HN(i)), hi = std::max(hi, m.HN(i));
-    // flat within 1e-9 of the depth, or within the 1e-11 m the solve resolves levels to
-    EXPECT_LE(hi - lo, 1e-9 * (hi - m.Z(1)) + 1e-11) << "t = " << m.TIME;
+    // flat within 1e-9 of the depth, or within the tolerance the solve resolves levels to
+    EXPECT_LE(hi - lo, 1e-9 * (hi - m.Z(1)) + LEVEL_TOLERANCE) << "t = " << m.TIME;
   });
   EXPECT_EQ(steps, 360);
 }
