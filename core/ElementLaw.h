@@ -12,13 +12,16 @@ namespace tarn {
 // all 0 for a dry triangle).
 //
 // The momentum balance is that of the classic law, inertia over the step and Manning
-// friction, with two changes. Friction is taken on the discharge the step ends with at
-// the start gradient (the positive root of the balance along the flow), not on the last
-// step's: friction on the old discharge overshoots where friction rules (a thin sheet, a
-// sheet just wetted with no discharge yet) and the discharge then swings from step to
-// step; the steady state is the same. And the conveying depth at the upwind end of each
-// side is implicit in the step through D: held at the start, the law moves water
-// downslope explicitly, unstable once a step carries it further than a triangle.
+// friction, with three changes. The inertia starts from the last step's speed of the
+// water at the depth it will stand at by the end of the step, not from the last step's
+// discharge (up to the discharge friction allows). Friction is taken on the discharge
+// the step ends with at the start gradient (the positive root of the balance along the
+// flow), not on the last step's: friction on the old discharge overshoots where friction
+// rules (a thin sheet, a sheet just wetted with no discharge yet) and the discharge then
+// swings from step to step; the steady state is the same. And the conveying depth at the
+// upwind end of each side is implicit in the step through D: held at the start, the law
+// moves water downslope explicitly, unstable once a step carries it further than a
+// triangle.
 void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double& COSTX,
                  double& COSTY);
 
