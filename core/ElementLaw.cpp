@@ -71,15 +71,77 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
   }
 }
 
-// The discharge (P, Q) the inertia of triangle e starts from: its water's speed of the
-// last step at the depth the water will stand at by the end of this one (at the last
-// step's rates). Water that deepens keeps its speed, not its discharge: held at the
-// discharge, a rising flood and the water behind a front lag by the inertia of the water
-// that came in at rest. The gain stops at the discharge friction lets the triangle convey
-// at its gradient and at no more than twice its depth, so that it only hastens the water
-// towards its steady flow. H is the mean held depth at the start.
-void speed_kept(const ModelState& s, int e, double h, double n, double slope, double& P,
-                double& Q) {
+// Mean held depth of triangle e at the start of the step.
+double start_depth(const ModelState& s, int e) {
+  double sum = 0;
+  for (int k = 1; k <= 3; ++k)
+    sum += held_depth(s.HO(s.TRIAN(k, e)), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
+  return sum / 3;
+}
+
+// Depth (m) every vertex of a triangle holds before the water its neighbours carry in
+// counts in its speed. In thinner water friction sets the speed within a step; the
+// inertia of faster water carried in there drains its vertices below their ground and
+// the storage passes repeat, for no gain in the flow.
+constexpr double CARRY_DEPTH = 0.03;
+
+// The speed (MP, MQ) at depth AHEAD of the water triangle e holds by the end of the step:
+// what it kept of its own, at (P0, Q0) and mean depth H, and what its neighbours' flow
+// carried in across its sides, upwind, each at its own speed (at most the whole triangle
+// replaced; across the boundary the water comes as the water here moves). Left at the kept
+// water's speed where the carried water is not faster.
+void carried_speed(const ModelState& s, int e, double h, double ahead, double P0, double Q0,
+                   double& MP, double& MQ) {
+  const double AREA = std::fabs(s.AREA(e));
+  const int* across = s.held.across.data() + 3 * static_cast<size_t>(e - 1);
+  double out = 0, in = 0, inP = 0, inQ = 0, inH = 0;  // shares of the triangle
+  for (int m = 0; m < 3; ++m) {
+    const int i = s.TRIAN((m + 1) % 3 + 1, e), j = s.TRIAN((m + 2) % 3 + 1, e);
+    const int o = s.TRIAN(m + 1, e);
+    // outward normal of side m times its length
+    double nx = s.Y(j) - s.Y(i), ny = s.X(i) - s.X(j);
+    if (nx * (s.X(o) - s.X(i)) + ny * (s.Y(o) - s.Y(i)) > 0) nx = -nx, ny = -ny;
+    const double leaving = (P0 * nx + Q0 * ny) / h * s.DT / AREA;
+    if (leaving > 0) out += leaving;
+    const int k = across[m];
+    double Pk = P0, Qk = Q0, hk = h, entering = -leaving;
+    if (k != 0) {
+      hk = start_depth(s, k);
+      if (!(hk > H_DRY)) continue;
+      Pk = s.PO(k);
+      Qk = s.QO(k);
+      entering = -(Pk * nx + Qk * ny) / hk * s.DT / AREA;
+    }
+    if (entering > 0) {
+      in += entering;
+      inP += entering * Pk;
+      inQ += entering * Qk;
+      inH += entering * hk;
+    }
+  }
+  const double kept = out < 1 ? 1 - out : 0.0, scale = in > 1 ? 1 / in : 1.0;
+  const double mass = h * kept + inH * scale;
+  if (!(mass > 0)) return;
+  const double CP = ahead * (P0 * kept + inP * scale) / mass;
+  const double CQ = ahead * (Q0 * kept + inQ * scale) / mass;
+  if (CP * CP + CQ * CQ > MP * MP + MQ * MQ) MP = CP, MQ = CQ;
+}
+
+// The discharge (P, Q) the inertia of triangle e starts from, the last step's at first.
+// D are its vertices' held depths at the start, N its roughness and SLOPE its water
+// surface's gradient.
+//
+// Water keeps its speed, not its discharge: the speed of the water the triangle holds
+// is taken at the depth it will stand at by the end of the step (at the last step's
+// rates), and where the triangle holds CARRY_DEPTH at every vertex, that water includes
+// what its neighbours carried in (carried_speed). Held at its own discharge, a rising
+// flood and the water behind a front lag by the inertia of the water that came in at
+// rest. The gain only ever hastens the triangle's own flow, along its own direction where
+// it has one, and stops at the discharge friction lets the triangle convey at its
+// gradient at no more than twice its depth.
+void start_discharge(const ModelState& s, int e, const double D[3], double n, double slope,
+                     double& P, double& Q) {
+  const double h = (D[0] + D[1] + D[2]) / 3.0;
   if (!(h > H_DRY)) return;
   double ahead = 0;
   for (int k = 1; k <= 3; ++k) {
@@ -87,15 +149,28 @@ void speed_kept(const ModelState& s, int e, double h, double n, double slope, do
     ahead += held_depth(s.HO(v) + s.DT * s.DHDT(v), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
   }
   ahead /= 3;
-  const double own = std::sqrt(P * P + Q * Q);
-  double r = ahead / h;
-  if (r > 1 && n > 0) {
-    const double d = std::min(ahead, 2 * h);
-    const double steady = d * std::cbrt(d * d) * std::sqrt(slope) / n;
-    r = own * r > steady ? std::max(1.0, steady / own) : r;
+  const double P0 = P, Q0 = Q, own = std::sqrt(P0 * P0 + Q0 * Q0);
+  double MP = P0 * ahead / h, MQ = Q0 * ahead / h;
+  if (std::min({D[0], D[1], D[2]}) >= CARRY_DEPTH &&
+      s.held.across.size() == 3 * static_cast<size_t>(s.NE))
+    carried_speed(s, e, h, ahead, P0, Q0, MP, MQ);
+  const double moved = std::sqrt(MP * MP + MQ * MQ);
+  if (!(moved > 0)) {
+    P = Q = 0;
+    return;
   }
-  P *= r;
-  Q *= r;
+  double p = moved;
+  if (p > own && n > 0) {
+    const double d = std::min(ahead, 2 * h);
+    p = std::min(p, std::max(own, d * std::cbrt(d * d) * std::sqrt(slope) / n));
+  }
+  if (own > 0) {
+    P = P0 * (p / own);
+    Q = Q0 * (p / own);
+  } else {
+    P = MP * (p / moved);
+    Q = MQ * (p / moved);
+  }
 }
 
 }  // namespace
@@ -125,7 +200,7 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
   const double n = s.MAN(s.TRIAN(4, e));
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
   double P = s.PO(e), Q = s.QO(e);
-  speed_kept(s, e, (D[0] + D[1] + D[2]) / 3.0, n, slope, P, Q);
+  start_discharge(s, e, D, n, slope, P, Q);
   const double p = std::sqrt(P * P + Q * Q);
   // rising water: larger conductances, explicit terms unchanged
   const double F =

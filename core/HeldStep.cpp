@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "ElementLaw.h"
 #include "Mesh.h"
@@ -65,6 +67,26 @@ void held_plan(ModelState& s) {
       if (first || s.Z(kz) < w.lowest[i]) w.lowest[i] = s.Z(kz);
       first = false;
     });
+  }
+  // the triangle across each side, from the sides sorted by their two nodes (a side of
+  // more than two triangles joins none)
+  w.across.assign(3 * static_cast<size_t>(s.NE), 0);
+  std::vector<std::pair<std::pair<int, int>, int>> sides;
+  sides.reserve(3 * static_cast<size_t>(s.NE));
+  for (int e = 1; e <= s.NE; ++e)
+    for (int m = 0; m < 3; ++m) {
+      const int a = s.TRIAN((m + 1) % 3 + 1, e), b = s.TRIAN((m + 2) % 3 + 1, e);
+      sides.push_back({{std::min(a, b), std::max(a, b)}, 3 * (e - 1) + m});
+    }
+  std::sort(sides.begin(), sides.end());
+  for (size_t k = 0; k < sides.size();) {
+    size_t end = k + 1;
+    while (end < sides.size() && sides[end].first == sides[k].first) ++end;
+    if (end == k + 2) {
+      w.across[static_cast<size_t>(sides[k].second)] = sides[k + 1].second / 3 + 1;
+      w.across[static_cast<size_t>(sides[k + 1].second)] = sides[k].second / 3 + 1;
+    }
+    k = end;
   }
   w.krylov.size_for(s.NN);
 }

@@ -270,9 +270,46 @@ inline double vertex_depth(const ModelState& s, Array1<const double> H, int k, i
   return m == n ? H(n) - s.Z(n) : crest_depth(H(n), s.Z(m));
 }
 
+// Manning's speed towards node V of the water in the triangles around node N that held
+// water at the start of the step: the water that brings the front on from N to V. Each
+// at its mean depth and the gradient of its water surface at the end of the step.
+double feeding_speed(const ModelState& s, int N, int V) {
+  const CouplingPlan& c = s.coupling;
+  if (c.node_start.size() != static_cast<size_t>(s.NN) + 1) return 0;
+  double fastest = 0;
+  for (int t = c.node_start[static_cast<size_t>(N - 1)]; t < c.node_start[static_cast<size_t>(N)];
+       ++t) {
+    const int e = c.node_vertex[static_cast<size_t>(t)] / 3 + 1;
+    const double n = s.MAN(s.TRIAN(4, e));
+    if (!(n > 0)) continue;
+    double start = 0, end = 0, L[3];
+    for (int k = 1; k <= 3; ++k) {
+      start += vertex_depth(s, s.HO, k, e) / 3;
+      const double d = vertex_depth(s, s.HN, k, e);
+      end += d / 3;
+      L[k - 1] = d > 0 ? s.HN(s.TRIAN(k, e)) : s.Z(NODO(k, s.TRIANZ, s.TRIAN, e));
+    }
+    if (!(start > H_DRY) || !(end > 0)) continue;
+    double gx = 0, gy = 0;
+    const double half = 0.5 / s.AREA(e);
+    for (int k = 0; k < 3; ++k) {
+      const int nb = s.TRIAN((k + 1) % 3 + 1, e), nc = s.TRIAN((k + 2) % 3 + 1, e);
+      gx += (s.Y(nb) - s.Y(nc)) * half * L[k];
+      gy += (s.X(nc) - s.X(nb)) * half * L[k];
+    }
+    // the part of its speed that runs towards V, down the water surface
+    const double fall = std::hypot(gx, gy);
+    const double along = -(gx * (s.X(V) - s.X(N)) + gy * (s.Y(V) - s.Y(N))) /
+                         (fall * std::hypot(s.X(V) - s.X(N), s.Y(V) - s.Y(N)));
+    if (!(along > 0)) continue;
+    fastest = std::max(fastest, along * std::cbrt(end * end) * std::sqrt(fall) / n);
+  }
+  return fastest;
+}
+
 }  // namespace
 
-bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE) {
+bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE, bool behind) {
   constexpr double DRY = 0.001;  // depth (m) at or below which a vertex or triangle carries nothing
   constexpr double third = 0.3333333333333333;
   const bool classic = s.scheme == Scheme::Classic;
@@ -303,6 +340,12 @@ bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE) {
         if (speed * s.DT > SHARE * dist) {
           held = true;
           if (SHARE * dist / speed < FREE_DT) FREE_DT = SHARE * dist / speed;
+        }
+        // the water behind it could have crossed the whole way
+        const double behind_speed = behind ? feeding_speed(s, u, v) : 0.0;
+        if (behind_speed * s.DT > dist) {
+          held = true;
+          if (dist / behind_speed < FREE_DT) FREE_DT = dist / behind_speed;
         }
       }
     }
@@ -402,7 +445,7 @@ void adaptive_time_step(ModelState& s, LineSink& CON, const LoopActions& act, Lo
       step_solve(s, CON, stats);
       check_balance(s, stats);
       double free_dt = std::numeric_limits<double>::infinity();
-      const bool held = front_held_back(s, free_dt, may_retry ? FRONT_SHARE : 1.0);
+      const bool held = front_held_back(s, free_dt, may_retry ? FRONT_SHARE : 1.0, may_retry);
       if (held && may_retry) {
         c.mark.give(s);
         if (act.rewind_sources) act.rewind_sources();

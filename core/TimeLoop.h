@@ -108,7 +108,11 @@ struct LoopStats {
 // somewhere, and lowers FREE_DT to the step that would have let it move freely (distance
 // over that speed).
 // With SHARE below 1, water that could have covered that share of the distance counts.
-bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE = 1);
+// With BEHIND, a step in which the water that brought u its water (the triangles around
+// u that held water at the start, at Manning's speed at their depth and gradient towards
+// v) could have run the whole way to v also held the front back: the thin edge of a
+// front moves with the water behind it.
+bool front_held_back(const ModelState& s, double& FREE_DT, double SHARE = 1, bool behind = false);
 
 // The end-of-run warning of a run whose front was held back, or an empty text:
 // "Warning: the wet front was held back by the time step in 812 of 8640 steps; a step of

@@ -93,6 +93,24 @@ TEST(AdaptiveStep, FastFrontRunsFreeAndStepsEndOnTheSettingsTimes) {
   EXPECT_GT(adaptive.inflow, 1000.0);
 }
 
+// The 1 m/s front after an hour, against the analytic one: water behind the front
+// carries its speed on into the triangles ahead, so a fixed 5 s step (the front a
+// triangle every two steps) stays within 60 m, and the adaptive step from 20 s within
+// 100 m. Both lagged by twice that while each triangle took up speed from rest.
+TEST(AdaptiveStep, FrontKeepsUpWithTheAnalyticOne) {
+  const double TMAX = 3600;
+  const struct {
+    double DT;
+    bool adaptive;
+    double lag;
+  } cases[] = {{5, false, 60}, {20, true, 100}};
+  for (const auto& c : cases) {
+    const StripRun r = run(fast_front_strip(4000, TMAX, c.DT), c.adaptive);
+    EXPECT_EQ(r.stats.front_held_steps, 0) << c.DT;
+    EXPECT_LE(test::front_position(TMAX) - wet_reach(*r.s, r.s->HO), c.lag) << c.DT;
+  }
+}
+
 // A flood whose fast phase is short: a front runs across the dry strip in its first hour,
 // then the water rises slowly for half a day and falls for another. From a 60 s step the
 // adaptive step gives the peaks within 2 cm and the arrival times within a record (10
