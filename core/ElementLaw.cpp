@@ -71,14 +71,6 @@ void shape(Array1<const double> X, Array1<const double> Y, Array2<const int> TRI
   }
 }
 
-// Mean held depth of triangle e at the start of the step.
-double start_depth(const ModelState& s, int e) {
-  double sum = 0;
-  for (int k = 1; k <= 3; ++k)
-    sum += held_depth(s.HO(s.TRIAN(k, e)), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
-  return sum / 3;
-}
-
 // Depth (m) every vertex of a triangle holds before the water its neighbours carry in
 // counts in its speed. In thinner water friction sets the speed within a step; the
 // inertia of faster water carried in there drains its vertices below their ground and
@@ -90,27 +82,24 @@ constexpr double CARRY_DEPTH = 0.03;
 // carried in across its sides, upwind, each at its own speed (at most the whole triangle
 // replaced; across the boundary the water comes as the water here moves). Left at the kept
 // water's speed where the carried water is not faster.
-void carried_speed(const ModelState& s, int e, double h, double ahead, double P0, double Q0,
-                   double& MP, double& MQ) {
-  const double AREA = std::fabs(s.AREA(e));
+void carried_speed(const ModelState& s, int e, const double SHX[3], const double SHY[3], double h,
+                   double ahead, double P0, double Q0, double& MP, double& MQ) {
   const int* across = s.held.across.data() + 3 * static_cast<size_t>(e - 1);
   double out = 0, in = 0, inP = 0, inQ = 0, inH = 0;  // shares of the triangle
   for (int m = 0; m < 3; ++m) {
-    const int i = s.TRIAN((m + 1) % 3 + 1, e), j = s.TRIAN((m + 2) % 3 + 1, e);
-    const int o = s.TRIAN(m + 1, e);
-    // outward normal of side m times its length
-    double nx = s.Y(j) - s.Y(i), ny = s.X(i) - s.X(j);
-    if (nx * (s.X(o) - s.X(i)) + ny * (s.Y(o) - s.Y(i)) > 0) nx = -nx, ny = -ny;
-    const double leaving = (P0 * nx + Q0 * ny) / h * s.DT / AREA;
+    // side m, opposite vertex m, is -2 |AREA| grad N_m as its outward normal times its
+    // length: water at unit discharge (P, Q) and depth d sweeps 2 DT (P, Q) . grad N_m / d
+    // of the triangle's area in over the step
+    const double leaving = -2 * (P0 * SHX[m] + Q0 * SHY[m]) * s.DT / h;
     if (leaving > 0) out += leaving;
     const int k = across[m];
     double Pk = P0, Qk = Q0, hk = h, entering = -leaving;
     if (k != 0) {
-      hk = start_depth(s, k);
+      hk = s.held.mean_depth[static_cast<size_t>(k - 1)];
       if (!(hk > H_DRY)) continue;
       Pk = s.PO(k);
       Qk = s.QO(k);
-      entering = -(Pk * nx + Qk * ny) / hk * s.DT / AREA;
+      entering = 2 * (Pk * SHX[m] + Qk * SHY[m]) * s.DT / hk;
     }
     if (entering > 0) {
       in += entering;
@@ -139,8 +128,8 @@ void carried_speed(const ModelState& s, int e, double h, double ahead, double P0
 // rest. The gain only ever hastens the triangle's own flow, along its own direction where
 // it has one, and stops at the discharge friction lets the triangle convey at its
 // gradient at no more than twice its depth.
-void start_discharge(const ModelState& s, int e, const double D[3], double n, double slope,
-                     double& P, double& Q) {
+void start_discharge(const ModelState& s, int e, const double D[3], const double SHX[3],
+                     const double SHY[3], double n, double slope, double& P, double& Q) {
   const double h = (D[0] + D[1] + D[2]) / 3.0;
   if (!(h > H_DRY)) return;
   double ahead = 0;
@@ -152,8 +141,8 @@ void start_discharge(const ModelState& s, int e, const double D[3], double n, do
   const double P0 = P, Q0 = Q, own = std::sqrt(P0 * P0 + Q0 * Q0);
   double MP = P0 * ahead / h, MQ = Q0 * ahead / h;
   if (std::min({D[0], D[1], D[2]}) >= CARRY_DEPTH &&
-      s.held.across.size() == 3 * static_cast<size_t>(s.NE))
-    carried_speed(s, e, h, ahead, P0, Q0, MP, MQ);
+      s.held.mean_depth.size() == static_cast<size_t>(s.NE))
+    carried_speed(s, e, SHX, SHY, h, ahead, P0, Q0, MP, MQ);
   const double moved = std::sqrt(MP * MP + MQ * MQ);
   if (!(moved > 0)) {
     P = Q = 0;
@@ -200,7 +189,7 @@ void element_law(const ModelState& s, int e, HeldTerms& T, double& ELEM, double&
   const double n = s.MAN(s.TRIAN(4, e));
   const double slope = std::sqrt(DHX * DHX + DHY * DHY);
   double P = s.PO(e), Q = s.QO(e);
-  start_discharge(s, e, D, n, slope, P, Q);
+  start_discharge(s, e, D, SHX, SHY, n, slope, P, Q);
   const double p = std::sqrt(P * P + Q * Q);
   // rising water: larger conductances, explicit terms unchanged
   const double F =

@@ -85,6 +85,7 @@ struct HeldWork {
   std::vector<unsigned char> imposed;  // (NN) 1 where the level is imposed
   double rate_old_dt = 0;              // its step (s); 0: none
   std::vector<int> across;             // (3 NE) triangle across side m of each triangle; 0: none
+  std::vector<double> mean_depth;  // (NE) mean held depth of each triangle at the step's start (m)
   KrylovWork krylov;
   bool tight_solve = false;  // every residual within 1e-12 instead: a reference for tests
   bool matches(int NE, int NN, int NTERM) const {

@@ -71,6 +71,7 @@ void held_plan(ModelState& s) {
   // the triangle across each side, from the sides sorted by their two nodes (a side of
   // more than two triangles joins none)
   w.across.assign(3 * static_cast<size_t>(s.NE), 0);
+  w.mean_depth.assign(static_cast<size_t>(s.NE), 0.0);
   std::vector<std::pair<std::pair<int, int>, int>> sides;
   sides.reserve(3 * static_cast<size_t>(s.NE));
   for (int e = 1; e <= s.NE; ++e)
@@ -138,9 +139,19 @@ double level_holding(const ModelState& s, int n, double volume, double level) {
   return H;
 }
 
-// Element laws of every triangle, shared out between threads, into the step's terms.
+// Element laws of every triangle, shared out between threads, into the step's terms; first
+// the mean depth of every triangle, which its neighbours' laws read.
 void held_laws(ModelState& s) {
   HeldTerms* terms = s.held.terms.data();
+  double* mean = s.held.mean_depth.data();
+  parallel_for(s.NE, [&](int64_t b, int64_t end) {
+    for (int e = static_cast<int>(b) + 1; e <= end; ++e) {
+      double sum = 0;
+      for (int k = 1; k <= 3; ++k)
+        sum += held_depth(s.HO(s.TRIAN(k, e)), s.Z(NODO(k, s.TRIANZ, s.TRIAN, e)));
+      mean[e - 1] = sum / 3;
+    }
+  });
   parallel_for(s.NE, [&](int64_t b, int64_t end) {
     for (int e = static_cast<int>(b) + 1; e <= end; ++e) {
       element_law(s, e, terms[e - 1], s.ELEMX(e), s.COSTX(e), s.COSTY(e));
