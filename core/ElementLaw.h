@@ -13,8 +13,9 @@ namespace tarn {
 //
 // The momentum balance is that of the classic law, inertia over the step and Manning
 // friction, with three changes. The inertia starts from the last step's speed of the
-// water at the depth it will stand at by the end of the step, not from the last step's
-// discharge (up to the discharge friction allows). Friction is taken on the discharge
+// water at the depth it will stand at by the end of the step, with what its neighbours
+// carried in across its sides where it holds 3 cm at every vertex, not from the last
+// step's discharge (up to the discharge friction allows). Friction is taken on the discharge
 // the step ends with at the start gradient (the positive root of the balance along the
 // flow), not on the last step's: friction on the old discharge overshoots where friction
 // rules (a thin sheet, a sheet just wetted with no discharge yet) and the discharge then
