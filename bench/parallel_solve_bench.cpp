@@ -68,9 +68,11 @@ int main(int argc, char** argv) {
   auto s = make_plain(nx, ny);
   perf::QuietSink quiet;
   LoopStats stats;
+  s->KSTEP = 1;
   time_step(*s, quiet, {}, stats);
   std::vector<double> base(static_cast<size_t>(s->NN));
   for (int i = 1; i <= s->NN; ++i) base[static_cast<size_t>(i - 1)] = s->HO(i);
+  s->KSTEP = 2;
   time_step(*s, quiet, {}, stats);
   for (int i = 1; i <= s->NN; ++i) s->BOT(i) = s->TENOTI(i);
   IMPOSE_LEVELS(*s);

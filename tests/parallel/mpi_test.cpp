@@ -37,10 +37,10 @@ struct Strip {
                   [&](int i) { return s.X(i) > 150 ? 0.2 + 0.001 * (i % 7) : 0.0; });
     CaptureSink quiet;
     LoopStats stats;
-    for (int k = 0; k < 3; ++k) time_step(s, quiet, {}, stats);
+    for (s.KSTEP = 1; s.KSTEP <= 3; ++s.KSTEP) time_step(s, quiet, {}, stats);
     base.resize(static_cast<size_t>(s.NN));
     for (int i = 1; i <= s.NN; ++i) base[static_cast<size_t>(i - 1)] = s.HO(i);
-    time_step(s, quiet, {}, stats);
+    time_step(s, quiet, {}, stats);  // step 4
     for (int i = 1; i <= s.NN; ++i) s.BOT(i) = s.TENOTI(i);
     IMPOSE_LEVELS(s);
     for (int i = 1; i <= s.NDIR; ++i) base[s.IDIR(i) - 1] = s.HDIR(s.IDIR(i)) + s.Z(s.IDIR(i));
