@@ -2,7 +2,8 @@
 // processes of mpirun with PETSc: the partition, the distributed matrix's set-up, the solve's
 // passes and seconds for each preconditioner, and on one process the core's own solve beside
 // them. Every process makes the study and its first steps itself (the system is the last
-// storage pass of the last step); only the parallel layer's work is timed.
+// storage pass of the last step); only the parallel layer's work is timed. The sum of each
+// solution's changes is printed in full, to compare runs.
 //
 //   mpirun -n 2 build/release/bench/parallel_solve_bench [NX NY [RTOL]]
 //
@@ -115,9 +116,10 @@ int main(int argc, char** argv) {
     t0 = Clock::now();
     const SolveReport r = solver.solve(b, x);
     const double t_solve = global_max(since(t0));
+    const double total = global_sum(x, x.size());  // the same from run to run at one N
     if (first)
-      std::printf("%-6s %-8s set-up %7.3f s  solve %7.3f s  %4d passes  %s\n", c.krylov,
-                  c.preconditioner, t_setup, t_solve, r.passes, r.reason.c_str());
+      std::printf("%-6s %-8s set-up %7.3f s  solve %7.3f s  %4d passes  %s  sum %.17g\n", c.krylov,
+                  c.preconditioner, t_setup, t_solve, r.passes, r.reason.c_str(), total);
   }
   if (session.size() == 1) {
     // the core's own: incomplete LU and BiCGStab to every residual within 1e-12
