@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "Ilu.h"
+#include "Startup.h"
 #include "halo.h"
 #include "level_solve.h"
 #include "partition.h"
@@ -21,97 +24,139 @@ namespace {
 
 int rank = 0, processes = 1;
 
-// A 30 x 20 grid on a slope, an inflow along its upper edge, a level held at two nodes of
-// its lower one and water on part of it: after a few steps of the default scheme, wet, dry
-// and partly wet triangles and imposed rows. Its level system is the last storage pass of
-// the last step, in the form the step solves it: the change from the start levels.
-struct Strip {
-  ModelState s{Capacities::small(600, 1200)};
+// A study's level system: the last storage pass of step STEPS of the default scheme, in
+// the form the step solves it, the change from the levels at the step's start.
+struct LevelSystem {
+  std::unique_ptr<ModelState> s;
   std::vector<double> base, rhs;  // (NN) the levels the change is from, its right-hand side
-  Strip() {
-    const GridSpec g{.nx = 30, .ny = 20, .dx = 10, .dy = 10};
-    fill_grid(s, g, Plane{.z0 = 5.0, .sx = -0.002, .sy = 0.0005});
-    steady_inflow(s, {1, 31, 61, 91}, 2.0);
-    steady_stage(s, {30, 60}, 0.3);
-    prepare_study(s, {.TMAX = 600, .DT = 20, .manning = 0.04},
-                  [&](int i) { return s.X(i) > 150 ? 0.2 + 0.001 * (i % 7) : 0.0; });
+
+  explicit LevelSystem(std::unique_ptr<ModelState> state, int STEPS) : s(std::move(state)) {
+    ModelState& m = *s;
     CaptureSink quiet;
     LoopStats stats;
-    for (s.KSTEP = 1; s.KSTEP <= 3; ++s.KSTEP) time_step(s, quiet, {}, stats);
-    base.resize(static_cast<size_t>(s.NN));
-    for (int i = 1; i <= s.NN; ++i) base[static_cast<size_t>(i - 1)] = s.HO(i);
-    time_step(s, quiet, {}, stats);  // step 4
-    for (int i = 1; i <= s.NN; ++i) s.BOT(i) = s.TENOTI(i);
-    IMPOSE_LEVELS(s);
-    for (int i = 1; i <= s.NDIR; ++i) base[s.IDIR(i) - 1] = s.HDIR(s.IDIR(i)) + s.Z(s.IDIR(i));
-    Array1<double> product(int64_t{s.NN});
-    full_product(s.plan, s.NN, s.TOPOL, s.JA, s.COEF3, lower(), product,
-                 Array1<const double>(base.data(), s.NN));
+    base.resize(static_cast<size_t>(m.NN));
+    for (m.KSTEP = 1; m.KSTEP <= STEPS; ++m.KSTEP) {
+      for (int i = 1; i <= m.NN; ++i) base[static_cast<size_t>(i - 1)] = m.HO(i);
+      time_step(m, quiet, {}, stats);
+    }
+    for (int i = 1; i <= m.NN; ++i) m.BOT(i) = m.TENOTI(i);
+    IMPOSE_LEVELS(m);
+    for (int i = 1; i <= m.NDIR; ++i) base[m.IDIR(i) - 1] = m.HDIR(m.IDIR(i)) + m.Z(m.IDIR(i));
+    Array1<double> product(int64_t{m.NN});
+    full_product(m.plan, m.NN, m.TOPOL, m.JA, m.COEF3, lower(), product,
+                 Array1<const double>(base.data(), m.NN));
     rhs.resize(base.size());
-    for (int i = 1; i <= s.NN; ++i) rhs[static_cast<size_t>(i - 1)] = s.BOT(i) - product(i);
+    for (int i = 1; i <= m.NN; ++i) rhs[static_cast<size_t>(i - 1)] = m.BOT(i) - product(i);
   }
   Array1<const double> lower() const {
-    return Array1<const double>(s.held.lower.data(), static_cast<int64_t>(s.held.lower.size()));
+    return Array1<const double>(s->held.lower.data(), static_cast<int64_t>(s->held.lower.size()));
   }
   // The core's own solve, to every residual within 1e-12.
-  std::vector<double> core_solve() {
-    const int64_t NTERM = s.NTERM;
-    Array1<double> FU(NTERM), FL(NTERM), X(int64_t{s.NN});
-    ilu0(s.NN, s.TOPOL, s.JA, s.COEF3, lower(), FU, FL);
+  std::vector<double> core_solve() const {
+    const ModelState& m = *s;
+    const int64_t NTERM = m.NTERM;
+    Array1<double> FU(NTERM), FL(NTERM), X(int64_t{m.NN});
+    ilu0(m.NN, m.TOPOL, m.JA, m.COEF3, lower(), FU, FL);
     KrylovWork work;
-    work.size_for(s.NN);
+    work.size_for(m.NN);
     CaptureSink con;
-    BICGSTAB(s.plan, s.NN, s.TOPOL, s.JA, s.COEF3, lower(), FU, FL, X,
-             Array1<const double>(rhs.data(), s.NN), work, con);
-    return std::vector<double>(X.data(), X.data() + s.NN);
+    BICGSTAB(m.plan, m.NN, m.TOPOL, m.JA, m.COEF3, lower(), FU, FL, X,
+             Array1<const double>(rhs.data(), m.NN), work, con);
+    return std::vector<double>(X.data(), X.data() + m.NN);
   }
 };
 
-Strip& strip() {
-  static Strip one;
+// A 30 x 20 grid on a slope, an inflow along its upper edge, a level held at two nodes of
+// its lower one and water on part of it, at its fourth step: wet, dry and partly wet
+// triangles and imposed rows.
+const LevelSystem& strip() {
+  static const LevelSystem one(
+      [] {
+        auto s = std::make_unique<ModelState>(Capacities::small(600, 1200));
+        fill_grid(*s, GridSpec{.nx = 30, .ny = 20, .dx = 10, .dy = 10},
+                  Plane{.z0 = 5.0, .sx = -0.002, .sy = 0.0005});
+        steady_inflow(*s, {1, 31, 61, 91}, 2.0);
+        steady_stage(*s, {30, 60}, 0.3);
+        prepare_study(*s, {.TMAX = 600, .DT = 20, .manning = 0.04},
+                      [&](int i) { return s->X(i) > 150 ? 0.2 + 0.001 * (i % 7) : 0.0; });
+        return s;
+      }(),
+      4);
+  return one;
+}
+
+// The regression study read from its files, at its first step.
+const LevelSystem& regression() {
+  static const LevelSystem one(
+      [] {
+        auto s = std::make_unique<ModelState>(Capacities::batch());
+        const auto cwd = std::filesystem::current_path();
+        std::filesystem::current_path(TARN_SOURCE_DIR "/tests/batch/regression");
+        StreamTable streams;
+        CaptureSink con;
+        Startup how;
+        how.open_results = false;
+        start_up(*s, streams, con, how);
+        std::filesystem::current_path(cwd);
+        return s;
+      }(),
+      1);
   return one;
 }
 
 }  // namespace
 
 TEST(LevelSolver, MatchesTheCoreSolveOnEveryProcessCountAndRepeatsItselfBitForBit) {
-  Strip& f = strip();
-  const std::vector<double> expected = f.core_solve();
-  const Partition P = partition_mesh(f.s.NN, f.s.NE, f.s.TRIAN, processes);
-  const Part& part = P.parts[static_cast<size_t>(rank)];
-  const OwnedRows A = owned_rows(P, rank, f.s.NN, f.s.TOPOL, f.s.JA, f.s.COEF3, f.lower());
-  std::vector<double> b;
-  for (int n : part.owned) b.push_back(f.rhs[static_cast<size_t>(n - 1)]);
+  const struct {
+    const char* name;
+    const LevelSystem& f;
+  } studies[] = {{"strip", strip()}, {"regression study", regression()}};
   const struct {
     const char* krylov;
     const char* preconditioner;
   } choices[] = {{"bcgs", "bjacobi"}, {"gmres", "bjacobi"}, {"bcgs", "gamg"}, {"bcgs", "hypre"}};
-  for (const auto& c : choices) {
-    SCOPED_TRACE(std::string(c.krylov) + " with " + c.preconditioner);
-    LevelSolver solver(A, {.krylov = c.krylov, .preconditioner = c.preconditioner, .rtol = 1e-12});
-    std::vector<double> x(b.size(), 0.0);
-    const SolveReport r = solver.solve(b, x);
-    EXPECT_TRUE(r.converged) << r.reason;
-    double worst = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-      worst = std::fmax(worst, std::fabs(x[i] - expected[static_cast<size_t>(part.owned[i] - 1)]));
-    worst = global_max(worst);
-    EXPECT_LE(worst, 1e-8);
-    if (rank == 0)
-      std::printf("%d processes, %s with %s: %d passes, %s, levels within %.1e m\n", processes,
-                  c.krylov, c.preconditioner, r.passes, r.reason.c_str(), worst);
-    // again, with its values given anew
-    solver.set_values(A);
-    std::vector<double> again(b.size(), 0.0);
-    EXPECT_EQ(solver.solve(b, again).passes, r.passes);
-    EXPECT_EQ(again, x);
+  for (const auto& [name, f] : studies) {
+    const ModelState& m = *f.s;
+    const std::vector<double> expected = f.core_solve();
+    const Partition P = partition_mesh(m.NN, m.NE, m.TRIAN, processes);
+    const Part& part = P.parts[static_cast<size_t>(rank)];
+    const OwnedRows A = owned_rows(P, rank, m.NN, m.TOPOL, m.JA, m.COEF3, f.lower());
+    std::vector<double> b;
+    for (int n : part.owned) b.push_back(f.rhs[static_cast<size_t>(n - 1)]);
+    for (const auto& c : choices) {
+      SCOPED_TRACE(std::string(name) + ", " + c.krylov + " with " + c.preconditioner);
+      LevelSolver solver(A,
+                         {.krylov = c.krylov, .preconditioner = c.preconditioner, .rtol = 1e-12});
+      std::vector<double> x(b.size(), 0.0);
+      const SolveReport r = solver.solve(b, x);
+      EXPECT_TRUE(r.converged) << r.reason;
+      double worst = 0, largest = 0;
+      for (size_t i = 0; i < x.size(); ++i) {
+        const double want = expected[static_cast<size_t>(part.owned[i] - 1)];
+        worst = std::fmax(worst, std::fabs(x[i] - want));
+        largest = std::fmax(largest, std::fabs(want));
+      }
+      worst = global_max(worst);
+      largest = global_max(largest);
+      EXPECT_LE(worst, 1e-8);
+      EXPECT_GT(largest, 1e-3);  // the step moves the water
+      if (rank == 0)
+        std::printf("%s, %d processes, %s with %s: %d passes, %s, levels within %.1e m\n", name,
+                    processes, c.krylov, c.preconditioner, r.passes, r.reason.c_str(), worst);
+      // again, with its values given anew
+      solver.set_values(A);
+      std::vector<double> again(b.size(), 0.0);
+      EXPECT_EQ(solver.solve(b, again).passes, r.passes);
+      EXPECT_EQ(again, x);
+    }
   }
 }
 
 TEST(LevelSolver, RefusesVectorsThatAreNotItsOwnedRows) {
-  Strip& f = strip();
-  const Partition P = partition_mesh(f.s.NN, f.s.NE, f.s.TRIAN, processes);
-  LevelSolver solver(owned_rows(P, rank, f.s.NN, f.s.TOPOL, f.s.JA, f.s.COEF3, f.lower()));
+  const LevelSystem& f = strip();
+  const ModelState& m = *f.s;
+  const Partition P = partition_mesh(m.NN, m.NE, m.TRIAN, processes);
+  LevelSolver solver(owned_rows(P, rank, m.NN, m.TOPOL, m.JA, m.COEF3, f.lower()));
   std::vector<double> b(3), x(3);
   EXPECT_THROW(solver.solve(b, x), Stop);
 }
