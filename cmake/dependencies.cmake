@@ -5,6 +5,7 @@ option(TARN_WITH_NETCDF "Write UGRID files and read gridded rain (needs libnetcd
 option(TARN_WITH_GDAL "Read GeoTIFF DEMs and rasters, write GeoTIFF maps (needs libgdal-dev)" ON)
 option(TARN_WITH_GMSH "Import Gmsh meshes and mesh DEMs (needs libgmsh-dev)" ON)
 option(TARN_WITH_GUI "Build tarnwin and tarn's pictures (needs Qt 6: qt6-base-dev)" ON)
+option(TARN_WITH_PETSC "One study over MPI processes (needs petsc-dev, libmetis-dev, libopenmpi-dev)" ON)
 
 # A C library found by its header and its library file, as the INTERFACE target tarn_LIB;
 # TARN_HAVE_NAME tells whether it was found (never looked for when TARN_WITH_NAME is off).
@@ -60,6 +61,30 @@ if(TARN_HAVE_QT)
     set(TARN_HAVE_QT_SVG ON)
   else()
     message(STATUS "Qt 6 SVG not found (Debian: qt6-svg-dev): tarn's pictures are not written as SVG")
+  endif()
+endif()
+
+# The layer of one study over MPI processes (parallel/): PETSc for the level system, MPI
+# for the halo and the sums, METIS for the partition; all three, or the stand-ins.
+set(TARN_HAVE_PETSC OFF)
+if(TARN_WITH_PETSC)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(PETSC QUIET IMPORTED_TARGET PETSc)
+  endif()
+  set(MPI_CXX_SKIP_MPICXX ON)  # the C interface only, from C++
+  find_package(MPI COMPONENTS CXX QUIET)
+  find_path(METIS_INCLUDE_DIR metis.h)
+  find_library(METIS_LIBRARY metis)
+  if(PETSC_FOUND AND MPI_CXX_FOUND AND METIS_INCLUDE_DIR AND METIS_LIBRARY)
+    set(TARN_HAVE_PETSC ON)
+    add_library(tarn_metis INTERFACE)
+    target_include_directories(tarn_metis INTERFACE ${METIS_INCLUDE_DIR})
+    target_link_libraries(tarn_metis INTERFACE ${METIS_LIBRARY})
+    find_program(TARN_MPIEXEC NAMES mpirun mpiexec)
+  else()
+    message(STATUS "PETSc, MPI or METIS not found (Debian: petsc-dev libopenmpi-dev libmetis-dev): "
+                   "one study over MPI processes is not built")
   endif()
 endif()
 

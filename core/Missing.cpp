@@ -21,6 +21,8 @@ Known known(Library lib) {
       return {"Qt 6", "qt6-base-dev"};
     case Library::QtSvg:
       return {"Qt 6 SVG", "qt6-svg-dev"};
+    case Library::Petsc:
+      return {"PETSc", "petsc-dev (with libmetis-dev and libopenmpi-dev)"};
   }
   return {"a library", "?"};
 }

@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-enum class Library { NetCdf, Gdal, Gmsh, Qt, QtSvg };
+enum class Library { NetCdf, Gdal, Gmsh, Qt, QtSvg, Petsc };
 
 // "this tarn was built without GDAL: install the Debian package libgdal-dev and rebuild
 // to read GeoTIFF rasters"

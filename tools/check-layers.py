@@ -15,9 +15,11 @@ ALLOWED = {
     "plot": {"core", "formats", "maps"},
     "run": {"core", "formats", "rain"},
     "ensemble": {"core", "formats", "import", "run"},
+    "parallel": {"core"},
     "batch": {"core", "run"},
     "interactive": {"core", "maps"},
-    "tool": {"core", "formats", "import", "rain", "maps", "plot", "run", "ensemble"},
+    "tool": {"core", "formats", "import", "rain", "maps", "plot", "run", "ensemble",
+             "parallel"},
 }
 
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))

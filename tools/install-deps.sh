@@ -5,7 +5,8 @@ PKGS="g++ cmake ninja-build make googletest libgtest-dev libgmock-dev libbenchma
 qt6-base-dev qt6-svg-dev poppler-utils fonts-liberation xvfb xauth time locales clang libclang-rt-14-dev valgrind \
 libcli11-dev libnetcdf-dev netcdf-bin zlib1g-dev libgdal-dev libgmsh-dev gdal-bin \
 python3-qgis qgis-providers python3-vtk9 python3-gdal python3-xarray python3-netcdf4 \
-slurm-wlm munge parallel dpkg-dev clang-format"
+slurm-wlm munge parallel dpkg-dev clang-format \
+petsc-dev libmetis-dev libopenmpi-dev openmpi-bin pkg-config"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
