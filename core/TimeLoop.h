@@ -52,9 +52,10 @@ void initial_state(ModelState& s, const std::string& settings_name);
 
 // The adaptive step of a run: DT is the largest step. A step that held the wet front
 // back, or nearly (the water at a newly wet vertex could have run a quarter of the way to
-// its dry neighbour), is made again with half the step, or at once with the step that
-// would not have, down to the smallest step DT / 2^k not below DT_MIN; after GROW_AFTER
-// steps in which the front moved freely the step doubles, never beyond DT.
+// its dry neighbour, or the water around it the whole way), is made again with half the
+// step, or at once with the step that would not have, down to the smallest step DT / 2^k
+// not below DT_MIN; after GROW_AFTER steps in which the front moved freely the step
+// doubles, never beyond DT.
 // The steps are DT / 2^k and part each step of the settings exactly, so that every step
 // of the settings, and every record, ends at the time it ends at in a fixed run.
 struct AdaptiveStep {
